@@ -1,0 +1,71 @@
+#include "Application.h"
+
+#include "Thread.h"
+#include "UiThread.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <QTimer>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication() : TComponent(nullptr), context_(std::make_unique<QObject>())
+{
+    UiThread::Open();
+    QApplication::setQuitOnLastWindowClosed(false);  // only the main form's close ends the loop
+    Title = AnsiString(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
+    const QIcon icon(QStringLiteral(":/MAINICON"));
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, context_.get(),
+                     [this](QSessionManager&) { EndSession(); });
+}
+
+TApplication::~TApplication()
+{
+    for (TComponent* component : Components())
+        if (auto* form = dynamic_cast<TCustomForm*>(component))
+            form->Hide();
+    TThread::EndAll();    // no worker is left to reach the forms...
+    DestroyComponents();  // ...when they are destroyed
+}
+
+void TApplication::FormCreated(TCustomForm* form)
+{
+    if (!mainForm_)
+        mainForm_ = form;
+}
+
+void TApplication::Run()
+{
+    if (mainForm_)
+        mainForm_->Show();
+    QApplication::exec();
+    UiThread::Close();
+}
+
+void TApplication::Terminate()
+{
+    QCoreApplication::exit(0);
+}
+
+void TApplication::ShowException(const Exception* E)
+{
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(Title.c_str()), QString::fromUtf8(E->Message.c_str()),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+void TApplication::ShowExceptionLater(const Exception& E)
+{
+    QTimer::singleShot(0, context_.get(), [this, failure = E] { ShowException(&failure); });
+}
+
+void TApplication::EndSession()
+{
+    if (mainForm_)
+        mainForm_->Close();
+}

@@ -1,0 +1,92 @@
+#pragma once
+// TApplication: the one application object, Application. The layer's entry creates it before
+// WinMain runs and deletes it after WinMain has returned: that deletion is the exit
+// processing, which hides the windows, ends the workers and destroys the forms.
+//
+// It owns the forms created through CreateForm; the first becomes the main form, and closing
+// the main form ends Run. An exception that escapes an event handler is shown in the error
+// box (ShowException) and the program goes on.
+//
+// UI thread only; a QApplication must exist first.
+
+#include "Component.h"
+#include "Exception.h"
+#include "Forms.h"
+
+#include <memory>
+#include <new>
+#include <utility>
+
+class QObject;
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    void Initialize() {}
+    // Makes a form of class F: stores it in *Reference before its constructor runs, so that
+    // the form can be reached through its global while it is built. If the constructor
+    // fails, *Reference is emptied, what was built is destroyed and the exception passes on.
+    template <class F>
+    void CreateForm(F** Reference);
+    // Shows the main form and carries out the UI thread's events until Terminate. Afterwards
+    // the UI thread refuses every change from a worker.
+    void Run();
+    void Terminate();
+    // The standard error box: the message, the application's title as its caption, the error
+    // icon and one OK button. Returns once the user has dismissed it.
+    void ShowException(const Exception* E);
+    // The same, from a fresh event of the UI thread's loop rather than from the caller's.
+    void ShowExceptionLater(const Exception& E);
+
+    TCustomForm* MainForm() const { return mainForm_; }
+    // The end of the session: the main form is closed as by its close box.
+    void EndSession();
+
+    AnsiString Title;  // by default the executable's file name, without its directory
+
+private:
+    void FormCreated(TCustomForm* form);
+
+    TCustomForm* mainForm_ = nullptr;
+    std::unique_ptr<QObject> context_;  // on the UI thread: receives session and timer signals
+};
+
+extern TApplication* Application;
+
+// Calls an event handler with the default handling of exceptions: one that escapes is shown
+// in the standard error box, the rest of the handler is skipped and the program goes on.
+// Returns false if the handler failed.
+template <class Handler>
+bool CallHandler(Handler&& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const Exception& e) {
+        if (Application)
+            Application->ShowException(&e);
+    } catch (const std::exception& e) {
+        if (Application) {
+            const Exception failure{AnsiString(e.what())};
+            Application->ShowException(&failure);
+        }
+    }
+    return false;
+}
+
+template <class F>
+void TApplication::CreateForm(F** Reference)
+{
+    void* memory = ::operator new(sizeof(F));
+    *Reference = static_cast<F*>(memory);
+    try {
+        new (memory) F(this);
+    } catch (...) {
+        *Reference = nullptr;
+        ::operator delete(memory);
+        throw;
+    }
+    FormCreated(*Reference);
+}

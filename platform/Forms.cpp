@@ -1,0 +1,249 @@
+#include "Forms.h"
+
+#include "Application.h"
+#include "Controls.h"
+#include "Exception.h"
+#include "Menus.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QWindow>
+
+#include <algorithm>
+
+// The top-level widget of a form: a menu bar over a scrolling client area.
+class FormWindow : public QMainWindow {
+public:
+    explicit FormWindow(TCustomForm& form) : form_(form)
+    {
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);  // fills the window, but never shrinks below its controls
+        scroll->setBackgroundRole(QPalette::Button);
+        clientArea_ = new QWidget;
+        clientArea_->setBackgroundRole(QPalette::Button);
+        clientArea_->setAutoFillBackground(true);
+        scroll->setWidget(clientArea_);
+        setCentralWidget(scroll);
+        menuBar()->setNativeMenuBar(false);
+        menuBar()->hide();  // until the form has a menu
+    }
+
+    QWidget* ClientArea() const { return clientArea_; }
+
+protected:
+    // The close box, Alt+F4 and the window manager's close: the form decides, and the window
+    // stays on screen until the application's exit processing.
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        form_.Close();
+    }
+
+    bool event(QEvent* event) override
+    {
+        const bool handled = QMainWindow::event(event);
+        if (!form_.fitted_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                               event->type() == QEvent::Expose || event->type() == QEvent::WindowActivate))
+            form_.FitWindow();
+        return handled;
+    }
+
+private:
+    TCustomForm& form_;
+    QWidget* clientArea_;
+};
+
+namespace {
+
+// Japanese Gothic faces that stand in for a Shift-JIS font the machine does not have.
+const char* const JapaneseGothicFallbacks[] = {"IPAPGothic", "IPAGothic", "Noto Sans CJK JP", "VL PGothic"};
+
+}  // namespace
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TComponent(AOwner), window_(new FormWindow(*this))
+{
+    window_->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TCustomForm::~TCustomForm()
+{
+    DestroyComponents();  // the controls' widgets first, then the window that held them
+    delete window_;
+}
+
+QWidget* TCustomForm::Window() const
+{
+    return window_;
+}
+
+QWidget* TCustomForm::ClientArea() const
+{
+    return window_->ClientArea();
+}
+
+void TCustomForm::ReadForm(const TFormClass& cls)
+{
+    const QString resource = QStringLiteral(":/forms/%1.dfm").arg(QString::fromStdString(cls.ClassName()));
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFormError(AnsiString("There is no form description for " + cls.ClassName() + " in the program."));
+    const QByteArray text = file.readAll();
+    ReadForm(cls, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+             "Form description " + cls.ClassName());
+}
+
+void TCustomForm::ReadForm(const TFormClass& cls, std::string_view text, const std::string& source)
+{
+    ReadFormDescription(*this, cls, text, source);
+}
+
+bool TCustomForm::ReadProperty(TFormReader& Reader)
+{
+    const std::string& name = Reader.Property();
+    if (name == "Left")
+        left_ = Reader.Integer();
+    else if (name == "Top")
+        top_ = Reader.Integer();
+    else if (name == "Width")
+        width_ = Reader.Integer(0);
+    else if (name == "Height")
+        height_ = Reader.Integer(0);
+    else if (name == "Caption")
+        window_->setWindowTitle(QString::fromUtf8(Reader.String().c_str()));
+    else if (name == "Color") {
+        const QPalette::ColorRole roles[] = {QPalette::Button, QPalette::Base};
+        const QPalette::ColorRole role = roles[Reader.Choice({"clBtnFace", "clWindow"})];
+        window_->centralWidget()->setBackgroundRole(role);
+        ClientArea()->setBackgroundRole(role);
+    } else if (name == "Font.Name")
+        font_.name = Reader.String();
+    else if (name == "Font.Charset")
+        font_.japanese = Reader.Choice({"DEFAULT_CHARSET", "ANSI_CHARSET", "SHIFTJIS_CHARSET"}) == 2;
+    else if (name == "Font.Height")
+        font_.height = Reader.Integer(-1000, 1000);
+    else if (name == "Font.Color")
+        font_.buttonText = Reader.Choice({"clWindowText", "clBtnText"}) == 1;
+    else if (name == "Font.Style")
+        font_.style = Reader.Set({"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
+    else if (name == "Menu")
+        Reader.Reference<TMainMenu>([this](TMainMenu* menu) { menu_ = menu; });
+    else if (name == "OnCloseQuery")
+        OnCloseQuery = Reader.CloseQueryEvent();
+    else if (name == "OldCreateOrder")
+        Reader.Boolean();  // the order of create and destroy events: this layer has neither
+    else if (name == "PixelsPerInch" || name == "TextHeight")
+        Reader.Integer(1, 10000);  // the screen the layout was made for; Qt scales for others
+    else
+        return TComponent::ReadProperty(Reader);
+    return true;
+}
+
+void TCustomForm::Loaded()
+{
+    ApplyFont();
+    if (menu_) {
+        for (TMenuItem* item : menu_->Items())
+            window_->menuBar()->addAction(item->Action());
+        window_->menuBar()->show();
+    }
+
+    QRect extent;
+    for (TComponent* component : Components())
+        if (auto* control = dynamic_cast<TControl*>(component)) {
+            extent |= control->Widget()->geometry();
+            tabOrder_.push_back(control);
+        }
+    ClientArea()->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
+
+    std::stable_sort(tabOrder_.begin(), tabOrder_.end(),
+                     [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (std::size_t i = 1; i < tabOrder_.size(); ++i)
+        QWidget::setTabOrder(tabOrder_[i - 1]->Widget(), tabOrder_[i]->Widget());
+}
+
+// The form's font, which its controls and menu bar share.
+void TCustomForm::ApplyFont()
+{
+    QFont font = window_->font();
+    QStringList families;
+    if (!font_.name.IsEmpty())
+        families << QString::fromUtf8(font_.name.c_str());
+    if (font_.japanese)
+        for (const char* fallback : JapaneseGothicFallbacks)
+            families << QString::fromLatin1(fallback);
+    if (!families.isEmpty())
+        font.setFamilies(families);
+    // Negative: the height of the characters; positive: of the whole cell. Pixels either way.
+    if (font_.height != 0)
+        font.setPixelSize(std::abs(font_.height));
+    const auto has = [&](const char* s) { return std::find(font_.style.begin(), font_.style.end(), s) != font_.style.end(); };
+    font.setBold(has("fsBold"));
+    font.setItalic(has("fsItalic"));
+    font.setUnderline(has("fsUnderline"));
+    font.setStrikeOut(has("fsStrikeOut"));
+    window_->setFont(font);
+    if (font_.buttonText) {
+        QPalette palette = window_->palette();
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::ButtonText));
+        window_->setPalette(palette);
+    }
+}
+
+// Sizes the window to the described outer size, less the frame where the window manager has
+// said how wide it is, and never smaller than the controls and the menu bar need.
+void TCustomForm::FitWindow()
+{
+    QMargins frame;
+    if (QWindow* handle = window_->windowHandle())
+        frame = handle->frameMargins();
+    if (!frame.isNull())
+        fitted_ = true;
+    const QSize described(width_ - frame.left() - frame.right(), height_ - frame.top() - frame.bottom());
+    const int menuHeight = window_->menuBar()->isVisible() || menu_ ? window_->menuBar()->sizeHint().height() : 0;
+    const QSize needed = ClientArea()->minimumSize() + QSize(0, menuHeight);
+    const QSize size = described.expandedTo(needed);
+    if (window_->size() != size)
+        window_->resize(size);
+}
+
+void TCustomForm::Show()
+{
+    if (!window_->isVisible()) {
+        window_->move(left_, top_);
+        FitWindow();
+    }
+    window_->show();
+    // The first enabled control in tab order has the focus when the window opens.
+    for (TControl* control : tabOrder_)
+        if (control->Widget()->isEnabled()) {
+            control->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+            break;
+        }
+}
+
+void TCustomForm::Hide()
+{
+    window_->hide();
+}
+
+bool TCustomForm::CloseQuery()
+{
+    bool CanClose = true;
+    if (OnCloseQuery && !CallHandler([&] { OnCloseQuery(this, CanClose); }))
+        return false;
+    return CanClose;
+}
+
+void TCustomForm::Close()
+{
+    if (!CloseQuery())
+        return;
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+    else
+        Hide();
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Forms: top-level windows whose controls, captions, layout and handlers come from a form
+// description (FormReader.h). A form class derives from TForm, declares its TFormBindings and
+// calls ReadForm first thing in its constructor.
+//
+// The window has a title bar, a resizable frame, an optional menu bar and a client area in
+// which the controls keep the place and size the description gives them; the client area
+// scrolls when the window is made smaller than its controls. The window's outer size (frame,
+// title bar and menu bar included) is the description's, as closely as the window manager
+// allows, but never so small that a control is cut off when the window first opens.
+//
+// Every close request (Close, the close box, Alt+F4, the window manager's or taskbar's close,
+// the end of the session) asks OnCloseQuery first. The main form's close then ends the
+// application's message loop; the window stays until the exit processing destroys it.
+//
+// UI thread only. Owned by the application; the form owns its components.
+
+#include "Component.h"
+#include "Events.h"
+#include "FormReader.h"
+
+#include <string_view>
+
+class QWidget;
+class TControl;
+class TMainMenu;
+class FormWindow;
+
+class TCustomForm : public TComponent {
+public:
+    explicit TCustomForm(TComponent* AOwner);
+    ~TCustomForm() override;
+
+    void Show();
+    void Hide();
+    // Asks OnCloseQuery; if it allows the close, ends the application (main form) or hides.
+    void Close();
+    // Runs OnCloseQuery and returns its answer; a handler that fails answers no.
+    bool CloseQuery();
+
+    TCloseQueryEvent OnCloseQuery;
+
+    QWidget* Window() const;      // the top-level widget
+    QWidget* ClientArea() const;  // the controls' parent
+    TMainMenu* Menu() const { return menu_; }
+
+    bool ReadProperty(TFormReader& Reader) override;
+    void Loaded() override;
+
+protected:
+    // Reads the form description of cls, built into the program under the form class's name.
+    void ReadForm(const TFormClass& cls);
+    // Reads the given text as the description; source names it in messages.
+    void ReadForm(const TFormClass& cls, std::string_view text, const std::string& source);
+
+private:
+    friend class FormWindow;
+    void ApplyFont();
+    void FitWindow();
+
+    struct FontDescription {
+        AnsiString name;
+        bool japanese = false;  // a Shift-JIS font: fall back on a Japanese face
+        int height = 0;
+        bool buttonText = false;
+        std::vector<std::string> style;
+    };
+
+    FormWindow* window_;
+    TMainMenu* menu_ = nullptr;
+    std::vector<TControl*> tabOrder_;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // the outer frame, as described
+    bool fitted_ = false;  // sized to the window manager's frame
+    FontDescription font_;
+};
+
+class TForm : public TCustomForm {
+public:
+    using TCustomForm::TCustomForm;
+    const char* ClassName() const override { return "TForm"; }
+};

@@ -1,0 +1,40 @@
+#include "Menus.h"
+
+#include "Application.h"
+#include "FormReader.h"
+
+#include <QAction>
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), action_(new QAction)
+{
+    QObject::connect(action_, &QAction::triggered, [this] {
+        if (OnClick)
+            CallHandler([this] { OnClick(this); });
+    });
+}
+
+TMenuItem::~TMenuItem()
+{
+    delete action_;  // takes itself off the menu bar
+}
+
+bool TMenuItem::ReadProperty(TFormReader& Reader)
+{
+    if (Reader.Property() == "Caption")
+        action_->setText(QString::fromUtf8(Reader.String().c_str()));
+    else if (Reader.Property() == "OnClick")
+        OnClick = Reader.NotifyEvent();
+    else
+        return TComponent::ReadProperty(Reader);
+    return true;
+}
+
+bool TMainMenu::ReadProperty(TFormReader& Reader)
+{
+    // Where the menu sat in the form designer; nothing at run time.
+    if (Reader.Property() == "Left" || Reader.Property() == "Top") {
+        Reader.Integer();
+        return true;
+    }
+    return TComponent::ReadProperty(Reader);
+}

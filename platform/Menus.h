@@ -1,0 +1,42 @@
+#pragma once
+// The menu bar of a form. TMainMenu holds its items, in order; TMenuItem is one command on
+// the bar, which runs OnClick when it is chosen and opens nothing. Both are made by the form
+// reader and owned by the form. UI thread only.
+
+#include "Component.h"
+#include "Events.h"
+
+#include <vector>
+
+class QAction;
+
+class TMenuItem : public TComponent {
+public:
+    static constexpr const char* ClassNameText = "TMenuItem";
+    explicit TMenuItem(TComponent* AOwner);
+    ~TMenuItem() override;
+    const char* ClassName() const override { return ClassNameText; }
+
+    TNotifyEvent OnClick;
+    QAction* Action() const { return action_; }
+
+    bool ReadProperty(TFormReader& Reader) override;
+
+private:
+    QAction* const action_;
+};
+
+class TMainMenu : public TComponent {
+public:
+    static constexpr const char* ClassNameText = "TMainMenu";
+    using TComponent::TComponent;
+    const char* ClassName() const override { return ClassNameText; }
+
+    void Add(TMenuItem* Item) { items_.push_back(Item); }
+    const std::vector<TMenuItem*>& Items() const { return items_; }
+
+    bool ReadProperty(TFormReader& Reader) override;
+
+private:
+    std::vector<TMenuItem*> items_;  // owned by the form, like the menu itself
+};

@@ -1,0 +1,114 @@
+#include "Thread.h"
+
+#include "Application.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Every TThread that exists. UI thread only.
+std::vector<TThread*>& LiveThreads()
+{
+    static std::vector<TThread*> threads;
+    return threads;
+}
+
+}  // namespace
+
+TThread::TThread(bool CreateSuspended)
+{
+    control_.holds = 1;  // every thread begins held; see below for one created running
+    start_.run = [](void* t) { static_cast<TThread*>(t)->Resume(); };
+    start_.context = this;
+    finished_.run = [](void* t) { static_cast<TThread*>(t)->Finished(); };
+    finished_.context = this;
+
+    UiThread::Attach(control_);
+    try {
+        thread_ = std::thread(&TThread::Main, this);
+    } catch (...) {
+        UiThread::Detach(control_);
+        throw;
+    }
+    LiveThreads().push_back(this);
+    if (!CreateSuspended)
+        UiThread::Post(start_, &control_);
+}
+
+TThread::~TThread()
+{
+    terminated_ = true;
+    UiThread::Abandon(control_);
+    if (thread_.joinable())
+        thread_.join();
+    UiThread::Detach(control_);
+    auto& live = LiveThreads();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void TThread::Resume()
+{
+    UiThread::Release(control_);
+}
+
+void TThread::Suspend()
+{
+    if (!terminated_)
+        UiThread::Hold(control_);
+}
+
+void TThread::Terminate()
+{
+    terminated_ = true;
+}
+
+void TThread::DoTerminate()
+{
+    if (OnTerminate)
+        OnTerminate(this);
+}
+
+// The worker's own thread.
+void TThread::Main()
+{
+    UiThread::Enter(control_);
+    try {
+        UiThread::SafePoint();  // held until the first Resume
+        Execute();
+    } catch (const ThreadAbandoned&) {
+        return;  // disposed of, or the message loop has ended: whoever ends it deletes it
+    } catch (const Exception& e) {
+        fatal_.emplace(e);
+    } catch (const std::exception& e) {
+        fatal_.emplace(AnsiString(e.what()));
+    } catch (...) {
+        fatal_.emplace("The worker thread failed with an unknown error.");
+    }
+    UiThread::Post(finished_, &control_);
+}
+
+// The UI thread, once Execute has ended.
+void TThread::Finished()
+{
+    thread_.join();  // it has nothing left to do but return
+    const std::optional<Exception> failure = fatal_;
+    TWeak<TThread> self(this);
+    CallHandler([this] { DoTerminate(); });
+    if (self && self->freeOnTerminate_)
+        delete self.get();
+    if (failure)
+        Application->ShowExceptionLater(*failure);
+}
+
+void TThread::EndAll()
+{
+    UiThread::Close();
+    for (TThread* thread : LiveThreads())
+        if (thread->thread_.joinable())
+            thread->thread_.join();
+    const std::vector<TThread*> live = LiveThreads();
+    for (TThread* thread : live)
+        if (thread->freeOnTerminate_)
+            delete thread;
+}

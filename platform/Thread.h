@@ -1,0 +1,84 @@
+#pragma once
+// TThread: a worker thread. Derive from it and override Execute, which runs once on the
+// worker's own thread.
+//
+// Threads: create, Resume, Suspend, Terminate and delete a TThread on the UI thread. Execute
+// reaches the window only through controls, whose changes the UI thread carries out
+// (UiThread::Perform); each such change is a safe point where a held thread stops.
+//
+// Who deletes it: its owner, on the UI thread. With FreeOnTerminate set, the thread is its own
+// owner: once Execute has ended, the UI thread runs OnTerminate and then deletes it.
+//
+// Deleting a thread that is still alive, held or not, abandons it: its waiting change is
+// refused, it runs no more of Execute, and the delete returns once its thread has ended. That
+// takes no longer than the thread needs to reach its next safe point, since an abandoned
+// thread never waits for the UI thread; the derived class's own destructor has run by then,
+// so Execute must keep no locals whose destructors use the object's members.
+//
+// A failure that escapes Execute ends the thread; the UI thread then runs OnTerminate with
+// FatalException set and shows the failure in the application's error box.
+
+#include "Component.h"
+#include "Events.h"
+#include "Exception.h"
+#include "Property.h"
+#include "UiThread.h"
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+class TThread : public TObject {
+private:
+    bool GetFreeOnTerminate() const { return freeOnTerminate_; }
+    void SetFreeOnTerminate(bool value) { freeOnTerminate_ = value; }
+    bool GetSuspended() const { return UiThread::IsHeld(control_); }
+    bool GetTerminated() const { return terminated_.load(); }
+    const Exception* GetFatalException() const { return fatal_ ? &*fatal_ : nullptr; }
+
+public:
+    // Held: the thread exists but does not start Execute until the first Resume. Not held: it
+    // starts once the UI thread is back in its message loop, after the constructors have run.
+    explicit TThread(bool CreateSuspended);
+    ~TThread() override;
+
+    // Resume undoes one hold: the held creation or one Suspend. Suspend holds the thread at
+    // its next safe point; a thread that has been told to terminate is not held, since a
+    // hold could only keep it from ending. Terminate sets Terminated and nothing else.
+    void Resume();
+    void Suspend();
+    void Terminate();
+
+    TProperty<TThread, bool, &TThread::GetFreeOnTerminate, &TThread::SetFreeOnTerminate>
+        FreeOnTerminate{this};
+    TReadOnlyProperty<TThread, bool, &TThread::GetSuspended> Suspended{this};
+    TReadOnlyProperty<TThread, const Exception*, &TThread::GetFatalException> FatalException{this};
+    TNotifyEvent OnTerminate;
+
+    // True while the thread waits at a safe point because it is held. For tests.
+    bool Parked() const { return UiThread::IsParked(control_); }
+
+    // Exit processing, on the UI thread, after the message loop has ended: closes the UI
+    // thread to changes, waits for every worker to end (none can wait for the UI thread any
+    // more), and deletes those that own themselves.
+    static void EndAll();
+
+protected:
+    virtual void Execute() = 0;
+    // The termination notification: runs OnTerminate, on the UI thread, after Execute.
+    virtual void DoTerminate();
+
+    TReadOnlyProperty<TThread, bool, &TThread::GetTerminated> Terminated{this};
+
+private:
+    void Main();
+    void Finished();
+
+    std::atomic<bool> terminated_{false};
+    bool freeOnTerminate_ = false;
+    std::optional<Exception> fatal_;  // written by the worker before it posts finished_
+    WorkerControl control_;
+    UiChange start_;     // releases a thread created running
+    UiChange finished_;  // tells the UI thread that Execute has ended
+    std::thread thread_;
+};

@@ -1,0 +1,273 @@
+#include "UiThread.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QEvent::Type WakeEvent = static_cast<QEvent::Type>(QEvent::User + 0x5554);
+
+void Drain();
+
+// Receives the wake-ups on the UI thread. Qt is used for nothing else here.
+class Waker : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != WakeEvent)
+            return QObject::event(e);
+        Drain();
+        return true;
+    }
+};
+
+struct Queue {
+    std::mutex lock;
+    std::atomic<std::thread::id> uiThread{};
+    bool open = false;
+    UiChange* head = nullptr;
+    UiChange* tail = nullptr;
+    std::size_t length = 0;
+    bool wakePosted = false;
+    std::vector<WorkerControl*> workers;
+    Waker* waker = nullptr;  // lives on the UI thread for the rest of the process
+};
+
+Queue& Q()
+{
+    static Queue queue;
+    return queue;
+}
+
+thread_local WorkerControl* currentWorker = nullptr;
+
+// The functions below expect the lock to be held.
+
+void Push(Queue& q, UiChange& change)
+{
+    change.state = UiChange::State::Queued;
+    change.next = nullptr;
+    (q.tail ? q.tail->next : q.head) = &change;
+    q.tail = &change;
+    ++q.length;
+    if (!q.wakePosted) {
+        q.wakePosted = true;
+        QCoreApplication::postEvent(q.waker, new QEvent(WakeEvent));
+    }
+}
+
+UiChange* PopFront(Queue& q)
+{
+    UiChange* change = q.head;
+    if (change) {
+        q.head = change->next;
+        if (!q.head)
+            q.tail = nullptr;
+        --q.length;
+    }
+    return change;
+}
+
+void Refuse(UiChange& change)
+{
+    change.state = UiChange::State::Refused;
+    if (change.waits)
+        change.done.notify_one();
+}
+
+// Takes out and refuses every queued item that matches.
+template <class Match>
+void RefuseWhere(Queue& q, Match match)
+{
+    UiChange** link = &q.head;
+    q.tail = nullptr;
+    while (UiChange* change = *link) {
+        if (match(*change)) {
+            *link = change->next;
+            --q.length;
+            Refuse(*change);
+        } else {
+            q.tail = change;
+            link = &change->next;
+        }
+    }
+}
+
+// The safe point: wait while the calling worker is held; unwind it once it may no longer
+// touch the window.
+void WaitWhileHeld(Queue& q, std::unique_lock<std::mutex>& guard)
+{
+    if (WorkerControl* w = currentWorker) {
+        while (w->holds > 0 && !w->abandoned && q.open) {
+            w->parked = true;
+            w->wake.wait(guard);
+        }
+        w->parked = false;
+        if (w->abandoned)
+            throw ThreadAbandoned{};
+    }
+    if (!q.open)
+        throw ThreadAbandoned{};
+}
+
+// Carries out what is queued, on the UI thread. Only the items queued when it starts: between
+// two changes of one worker the UI thread goes back to its own events.
+void Drain()
+{
+    Queue& q = Q();
+    std::unique_lock guard(q.lock);
+    for (std::size_t budget = q.length; budget > 0; --budget) {
+        UiChange* change = PopFront(q);
+        if (!change)
+            break;
+        if (change->waits) {
+            guard.unlock();
+            std::exception_ptr error;
+            try {
+                change->run(change->context);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            guard.lock();
+            change->error = error;
+            change->state = UiChange::State::Done;
+            change->done.notify_one();  // its thread may destroy it as soon as we unlock
+        } else {
+            change->state = UiChange::State::Done;
+            guard.unlock();
+            change->run(change->context);  // a notice may destroy its own owner
+            guard.lock();
+        }
+    }
+    if (q.head)
+        QCoreApplication::postEvent(q.waker, new QEvent(WakeEvent));
+    else
+        q.wakePosted = false;
+}
+
+}  // namespace
+
+namespace UiThread {
+
+void Open()
+{
+    Queue& q = Q();
+    std::lock_guard guard(q.lock);
+    q.uiThread = std::this_thread::get_id();
+    q.open = true;
+    if (!q.waker)
+        q.waker = new Waker;
+}
+
+void Close()
+{
+    Queue& q = Q();
+    std::lock_guard guard(q.lock);
+    q.open = false;
+    RefuseWhere(q, [](const UiChange&) { return true; });
+    for (WorkerControl* w : q.workers)
+        w->wake.notify_all();
+}
+
+bool IsCurrent()
+{
+    return Q().uiThread.load() == std::this_thread::get_id();
+}
+
+void HandOver(UiChange& change)
+{
+    Queue& q = Q();
+    std::unique_lock guard(q.lock);
+    WaitWhileHeld(q, guard);
+    change.waits = true;
+    change.worker = currentWorker;
+    change.error = nullptr;
+    Push(q, change);
+    change.done.wait(guard, [&] { return change.state != UiChange::State::Queued; });
+    if (change.state == UiChange::State::Refused)
+        throw ThreadAbandoned{};
+    if (change.error) {
+        guard.unlock();
+        std::rethrow_exception(change.error);
+    }
+}
+
+void Post(UiChange& notice, WorkerControl* about)
+{
+    Queue& q = Q();
+    std::lock_guard guard(q.lock);
+    if (!q.open || (about && about->abandoned))
+        return;
+    notice.waits = false;
+    notice.worker = about;
+    Push(q, notice);
+}
+
+void Attach(WorkerControl& control)
+{
+    Queue& q = Q();
+    std::lock_guard guard(q.lock);
+    q.workers.push_back(&control);
+}
+
+void Detach(WorkerControl& control)
+{
+    Queue& q = Q();
+    std::lock_guard guard(q.lock);
+    q.workers.erase(std::remove(q.workers.begin(), q.workers.end(), &control), q.workers.end());
+}
+
+void Enter(WorkerControl& control)
+{
+    currentWorker = &control;
+}
+
+void SafePoint()
+{
+    Queue& q = Q();
+    std::unique_lock guard(q.lock);
+    WaitWhileHeld(q, guard);
+}
+
+void Hold(WorkerControl& control)
+{
+    std::lock_guard guard(Q().lock);
+    ++control.holds;
+}
+
+void Release(WorkerControl& control)
+{
+    std::lock_guard guard(Q().lock);
+    if (control.holds > 0 && --control.holds == 0)
+        control.wake.notify_all();
+}
+
+bool IsHeld(const WorkerControl& control)
+{
+    std::lock_guard guard(Q().lock);
+    return control.holds > 0;
+}
+
+bool IsParked(const WorkerControl& control)
+{
+    std::lock_guard guard(Q().lock);
+    return control.parked;
+}
+
+void Abandon(WorkerControl& control)
+{
+    Queue& q = Q();
+    std::lock_guard guard(q.lock);
+    control.abandoned = true;
+    RefuseWhere(q, [&](const UiChange& change) { return change.worker == &control; });
+    control.wake.notify_all();
+}
+
+}  // namespace UiThread

@@ -1,0 +1,99 @@
+#pragma once
+// The UI thread, and the changes that other threads hand to it.
+//
+// Controls belong to the UI thread. Another thread changes one through Perform: the change is
+// queued, the UI thread is woken and carries it out between two of its own events, and the
+// calling thread waits until it has. Changes are carried out one at a time, in the order in
+// which they were handed over. On the UI thread itself Perform runs the change at once.
+//
+// Perform is also a worker's safe point. A worker that is held (TThread::Suspend) stops
+// there, before it hands over its next change, so it never stops while it holds anything the
+// UI thread needs. A worker that has been abandoned (disposed of while it was alive), and any
+// worker once the message loop has ended (Close), is unwound from its next safe point with
+// ThreadAbandoned: its change is refused and no control is touched. A worker that is waiting
+// for its change when that happens is woken and unwound the same way.
+//
+// Nothing here waits for a worker; workers wait for the UI thread and for their Resume.
+// Everything below is guarded by one lock, so that a worker's safe point and the UI thread's
+// Suspend, Resume, disposal and Close can never cross each other.
+
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <type_traits>
+
+// Thrown through a worker whose changes are refused. TThread catches it where the thread
+// begins and ends the thread quietly. It does not derive from Exception, so a program's own
+// catch blocks never take it; Execute must let it pass.
+struct ThreadAbandoned {};
+
+// What the UI thread's lock guards for one worker thread. Its TThread owns it.
+struct WorkerControl {
+    int holds = 0;           // Suspend count; the held creation counts as one
+    bool abandoned = false;  // disposed of: refuse its changes, unwind it at its safe point
+    bool parked = false;     // waiting at its safe point because it is held
+    std::condition_variable wake;
+};
+
+// A change, or a notice, queued for the UI thread. Whoever hands it over owns it and keeps it
+// alive until it has been carried out or refused; the fields are the queue's.
+struct UiChange {
+    enum class State { Idle, Queued, Done, Refused };
+
+    void (*run)(void*) = nullptr;
+    void* context = nullptr;
+
+    State state = State::Idle;
+    bool waits = false;               // a change that its thread waits for; else a notice
+    WorkerControl* worker = nullptr;  // whose change it is, if a worker's
+    std::exception_ptr error;         // what the change threw, passed back to its thread
+    std::condition_variable done;
+    UiChange* next = nullptr;
+};
+
+namespace UiThread {
+
+// The calling thread becomes the UI thread, and changes from other threads are accepted.
+void Open();
+// UI thread, when the message loop has ended: every further change from another thread is
+// refused, queued ones included, and every held worker is woken so that it can end.
+void Close();
+bool IsCurrent();
+
+// Other threads: wait at the safe point, queue the change, wait until it has been carried out.
+// Rethrows what the change threw; throws ThreadAbandoned if the change was refused.
+void HandOver(UiChange& change);
+// Any thread: queue a notice for the UI thread without waiting for it. Dropped if the loop
+// has ended or the worker it concerns has been abandoned. A notice must not throw.
+void Post(UiChange& notice, WorkerControl* about);
+
+// Workers. Enter marks the calling thread as the worker that control belongs to; SafePoint
+// waits there while it is held and throws ThreadAbandoned once it has been abandoned.
+void Attach(WorkerControl& control);  // UI thread, when the worker is created
+void Detach(WorkerControl& control);  // UI thread, when it is destroyed
+void Enter(WorkerControl& control);
+void SafePoint();
+
+// Any thread. Release undoes one Hold. Abandon refuses the worker's queued change and
+// notices, wakes it, and makes it unwind at its next safe point.
+void Hold(WorkerControl& control);
+void Release(WorkerControl& control);
+bool IsHeld(const WorkerControl& control);
+bool IsParked(const WorkerControl& control);
+void Abandon(WorkerControl& control);
+
+template <class F>
+void Perform(F&& change)
+{
+    if (IsCurrent()) {
+        change();
+        return;
+    }
+    using Change = std::remove_reference_t<F>;
+    UiChange queued;
+    queued.run = [](void* f) { (*static_cast<Change*>(f))(); };
+    queued.context = const_cast<void*>(static_cast<const void*>(std::addressof(change)));
+    HandOver(queued);
+}
+
+}  // namespace UiThread
