@@ -112,6 +112,7 @@ private:
         if (!member->store(form_, component))
             Fail(object.line, object.name + " is a " + object.className + " here but a " + member->className +
                                   " in " + class_.ClassName());
+        component->Name = AnsiString(object.name);
         named_[object.name] = {component, object.line};
         made_.push_back(component);
         ReadProperties(*component, object);

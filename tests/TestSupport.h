@@ -1,0 +1,100 @@
+#pragma once
+// Shared by the test programs: a main that runs on Qt's offscreen platform unless told
+// otherwise, the process's thread count, and a watcher that reads and dismisses error boxes.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <string>
+
+// Threads of this process, as the kernel counts them.
+inline int ThreadCount()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "Threads:") {
+            int n = 0;
+            status >> n;
+            return n;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+// Runs the UI thread's event loop, as the program's own loop would, until done() holds or
+// timeoutMs have passed; returns done(). (QTest's QTRY_ macros sleep between two passes of
+// the loop, which would slow a worker's hand-offs to one per pass.)
+template <class Done>
+bool RunUntil(Done done, int timeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;  // wakes the wait below at least this often
+    tick.start(5);
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+#define WAIT_FOR(condition) \
+    QVERIFY2(RunUntil([&] { return bool(condition); }), "timed out waiting for: " #condition)
+
+// Lets the UI thread carry out whatever is pending, without waiting for anything new.
+inline void ProcessPending(int passes = 20)
+{
+    for (int i = 0; i < passes; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Every message box that opens while the watcher exists is recorded and dismissed with OK.
+// Boxes run their own modal loop, so the watcher looks for them from a timer.
+class MessageBoxWatcher : public QObject {
+public:
+    struct Box {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    MessageBoxWatcher()
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == last_)
+                return;
+            last_ = box;
+            boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+        });
+        timer_.start(5);
+    }
+
+    QList<Box> boxes;
+
+private:
+    QTimer timer_;
+    QPointer<QMessageBox> last_;
+};
+
+#define SAMPLE_TEST_MAIN(TestClass)                                   \
+    int main(int argc, char** argv)                                   \
+    {                                                                 \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))           \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                  \
+        QApplication app(argc, argv);                                 \
+        TestClass test;                                               \
+        return QTest::qExec(&test, argc, argv);                       \
+    }

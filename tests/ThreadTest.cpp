@@ -1,0 +1,347 @@
+// The layer's worker threads: how their changes reach the UI thread, where a hold takes
+// effect, and how a thread ends when it is disposed of, fails, or outlives the message loop.
+
+#include "Application.h"
+#include "Thread.h"
+#include "UiThread.h"
+
+#include "TestSupport.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Hands `total` numbered changes to the UI thread, one at a time; each change appends its
+// number to `landed`, which nothing else touches while the worker runs.
+class Counter : public TThread {
+public:
+    Counter(int total, std::vector<int>& landed, bool createSuspended = true)
+        : TThread(createSuspended), total_(total), landed_(landed)
+    {
+    }
+
+    std::function<void(int)> beforeChange;  // runs on the worker, before change i
+    std::function<void(int)> duringChange;  // runs on the UI thread, inside change i
+    std::atomic<bool> started{false};
+    std::atomic<bool> reachedEnd{false};
+    std::atomic<int> offUiThread{0};  // changes that ran anywhere but on the UI thread
+    std::atomic<int> notYetLanded{0};  // Perform calls that returned before their change landed
+
+protected:
+    void Execute() override
+    {
+        started = true;
+        for (int i = 0; i < total_ && !Terminated; ++i) {
+            if (beforeChange)
+                beforeChange(i);
+            UiThread::Perform([&] {
+                if (!UiThread::IsCurrent())
+                    ++offUiThread;
+                landed_.push_back(i);
+                if (duringChange)
+                    duringChange(i);
+            });
+            if (landed_.size() != static_cast<std::size_t>(i) + 1)
+                ++notYetLanded;
+        }
+        reachedEnd = true;
+    }
+
+private:
+    const int total_;
+    std::vector<int>& landed_;
+};
+
+// 0, 1, ... n-1 exactly: nothing skipped, repeated or out of order.
+bool IsCount(const std::vector<int>& landed, std::size_t n)
+{
+    if (landed.size() != n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (landed[i] != static_cast<int>(i))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+class ThreadTest : public QObject {
+    Q_OBJECT
+
+    int baseline_ = 0;
+
+private slots:
+    void init()
+    {
+        Application = new TApplication;
+        baseline_ = ThreadCount();
+    }
+
+    void cleanup()
+    {
+        delete Application;
+        Application = nullptr;
+        QCOMPARE(ThreadCount(), baseline_);  // no worker thread is left behind
+    }
+
+    void changesRunOnTheUiThreadOneAtATimeInOrder()
+    {
+        std::vector<int> landed;
+        const auto worker = std::make_unique<Counter>(500, landed);  // owned here, not by itself
+        worker->Resume();
+        WAIT_FOR(worker->reachedEnd);
+        QVERIFY2(IsCount(landed, 500), "every change landed once, in order");
+        QCOMPARE(worker->offUiThread.load(), 0);
+        QCOMPARE(worker->notYetLanded.load(), 0);  // the worker waited for each change
+    }
+
+    void aChangeMadeOnTheUiThreadRunsAtOnce()
+    {
+        bool ran = false;
+        UiThread::Perform([&] { ran = true; });
+        QVERIFY(ran);
+        UiThread::Close();  // refuses other threads only
+        ran = false;
+        UiThread::Perform([&] { ran = true; });
+        QVERIFY(ran);
+    }
+
+    // An event posted while change k runs is handled before change k + 1 lands.
+    void theUiThreadHandlesItsEventsBetweenTwoChanges()
+    {
+        class Recorder : public QObject {
+        public:
+            explicit Recorder(std::vector<int>& log) : log_(log) {}
+            bool event(QEvent* e) override
+            {
+                if (e->type() != QEvent::User)
+                    return QObject::event(e);
+                log_.push_back(-1);
+                return true;
+            }
+            std::vector<int>& log_;
+        };
+        std::vector<int> log;
+        Recorder recorder(log);
+        auto* worker = new Counter(50, log);
+        worker->duringChange = [&](int) { QCoreApplication::postEvent(&recorder, new QEvent(QEvent::User)); };
+        worker->FreeOnTerminate = true;
+        worker->Resume();
+        WAIT_FOR(log.size() == std::size_t(100));
+        QCOMPARE(log.size(), std::size_t(100));
+        for (std::size_t i = 0; i < log.size(); ++i)
+            QCOMPARE(log[i], i % 2 ? -1 : static_cast<int>(i / 2));
+    }
+
+    void aHeldThreadStopsBeforeItsNextChangeAndGoesOnWithoutGap()
+    {
+        std::vector<int> landed;
+        const int total = 20000;
+        TWeak<Counter> worker = new Counter(total, landed);
+        worker->FreeOnTerminate = true;
+        worker->Resume();
+        WAIT_FOR(landed.size() >= 20);
+
+        worker->Suspend();
+        const std::size_t atPause = landed.size();
+        QVERIFY(worker->Suspended);
+        WAIT_FOR(worker->Parked());
+        ProcessPending();
+        QVERIFY2(landed.size() <= atPause + 1, "at most the change under way lands after Suspend");
+        QVERIFY(worker->Parked());
+
+        worker->Resume();
+        QVERIFY(!worker->Suspended);
+        WAIT_FOR(!worker);
+        QVERIFY2(IsCount(landed, total), "the count went on with the next number, none skipped or repeated");
+    }
+
+    void holdsNest()
+    {
+        std::vector<int> landed;
+        TWeak<Counter> worker = new Counter(10, landed);  // held once by its creation
+        worker->FreeOnTerminate = true;
+        worker->Suspend();  // and once more
+        worker->Resume();
+        WAIT_FOR(worker->Parked());
+        QVERIFY(worker->Suspended);
+        QVERIFY(!worker->started);
+
+        worker->Resume();
+        WAIT_FOR(!worker);
+        QVERIFY(IsCount(landed, 10));
+
+        // A Resume beyond the last hold changes nothing.
+        std::vector<int> more;
+        TWeak<Counter> second = new Counter(5, more);
+        second->FreeOnTerminate = true;
+        second->Resume();
+        second->Resume();
+        second->Suspend();
+        QVERIFY(second->Suspended);
+        second->Resume();
+        WAIT_FOR(!second);
+        QVERIFY(IsCount(more, 5));
+    }
+
+    void disposingAHeldThreadEndsItWithoutRunningItAgain_data()
+    {
+        QTest::addColumn<bool>("resumedFirst");
+        QTest::newRow("held since its creation") << false;
+        QTest::newRow("suspended while running") << true;
+    }
+    void disposingAHeldThreadEndsItWithoutRunningItAgain()
+    {
+        QFETCH(bool, resumedFirst);
+        std::vector<int> landed;
+        const int before = ThreadCount();
+        auto* worker = new Counter(1000000, landed);
+        if (resumedFirst) {
+            worker->Resume();
+            WAIT_FOR(landed.size() >= 10);
+            worker->Suspend();
+        }
+        WAIT_FOR(worker->Parked());
+        const std::size_t atDisposal = landed.size();
+        delete worker;
+        QCOMPARE(ThreadCount(), before);  // its thread has ended
+        ProcessPending();
+        QCOMPARE(landed.size(), atDisposal);
+    }
+
+    // Disposing of a worker that is not held: it stops at its next change without making it,
+    // also when that change is already waiting for the UI thread.
+    void disposingARunningThreadEndsIt()
+    {
+        std::vector<int> landed;
+        const int before = ThreadCount();
+        auto* worker = new Counter(1000000, landed);
+        worker->Resume();
+        WAIT_FOR(landed.size() >= 10);
+        const std::size_t atDisposal = landed.size();
+        delete worker;  // not touching the events: its next change is waiting, or about to
+        QCOMPARE(ThreadCount(), before);
+        ProcessPending();
+        QCOMPARE(landed.size(), atDisposal);
+    }
+
+    void aThreadToldToTerminateIsNotHeld()
+    {
+        std::vector<int> landed;
+        TWeak<Counter> worker = new Counter(1000000, landed);
+        worker->FreeOnTerminate = true;
+        worker->Resume();
+        WAIT_FOR(landed.size() >= 10);
+        worker->Terminate();
+        worker->Suspend();
+        QVERIFY(!worker->Suspended);
+        WAIT_FOR(!worker);  // it ended instead of waiting for a Resume
+    }
+
+    void freeOnTerminateDisposesOfTheThreadAfterOnTerminate()
+    {
+        std::vector<int> landed;
+        TWeak<Counter> worker = new Counter(3, landed);
+        bool terminatedOnUi = false;
+        bool aliveInOnTerminate = false;
+        worker->OnTerminate = TNotifyEvent([&](TObject* sender) {
+            terminatedOnUi = UiThread::IsCurrent();
+            aliveInOnTerminate = sender == worker.get() && worker->FatalException == nullptr;
+        });
+        worker->FreeOnTerminate = true;
+        worker->Resume();
+        WAIT_FOR(!worker);
+        QVERIFY(terminatedOnUi);
+        QVERIFY(aliveInOnTerminate);
+        QVERIFY(IsCount(landed, 3));
+    }
+
+    void aFailureEscapingExecuteIsShownAndTheProgramGoesOn_data()
+    {
+        QTest::addColumn<int>("where");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Exception in Execute") << 0 << "The list is full.";
+        QTest::newRow("std::bad_alloc in Execute") << 1 << "std::bad_alloc";
+        QTest::newRow("Exception in a change, on the UI thread") << 2 << "The text box is gone.";
+    }
+    void aFailureEscapingExecuteIsShownAndTheProgramGoesOn()
+    {
+        QFETCH(int, where);
+        QFETCH(QString, message);
+        MessageBoxWatcher boxes;
+        std::vector<int> landed;
+        TWeak<Counter> worker = new Counter(10, landed);
+        if (where == 2)
+            worker->duringChange = [](int i) {
+                if (i == 3)
+                    throw Exception("The text box is gone.");
+            };
+        else
+            worker->beforeChange = [where](int i) {
+                if (i == 3)
+                    where == 0 ? throw Exception("The list is full.") : throw std::bad_alloc();
+            };
+        QString fatal;
+        worker->OnTerminate = TNotifyEvent([&](TObject* sender) {
+            if (const Exception* e = static_cast<TThread*>(sender)->FatalException)
+                fatal = QString::fromUtf8(e->Message.c_str());
+        });
+        worker->FreeOnTerminate = true;
+        worker->Resume();
+
+        WAIT_FOR(boxes.boxes.size() == 1);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(!worker);
+        QCOMPARE(fatal, message);
+        QCOMPARE(boxes.boxes[0].text, message);
+        QCOMPARE(boxes.boxes[0].title, QString::fromUtf8(Application->Title.c_str()));
+        QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(boxes.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(landed.size(), std::size_t(where == 2 ? 4 : 3));
+
+        // The program goes on: a new worker runs as usual.
+        std::vector<int> next;
+        TWeak<Counter> again = new Counter(5, next);
+        again->FreeOnTerminate = true;
+        again->Resume();
+        WAIT_FOR(!again);
+        QVERIFY(IsCount(next, 5));
+        QCOMPARE(boxes.boxes.size(), 1);
+    }
+
+    // Once the message loop has ended, a worker's next change is refused without running, a
+    // held worker is released only to end, and the exit processing waits for both.
+    void afterTheLoopHasEndedChangesAreRefused()
+    {
+        std::vector<int> landed, heldLanded;
+        auto* running = new Counter(1000000, landed);
+        running->FreeOnTerminate = true;
+        running->Resume();
+        auto* held = new Counter(10, heldLanded);
+        held->FreeOnTerminate = true;
+        WAIT_FOR(landed.size() >= 10 && held->Parked());
+
+        UiThread::Close();
+        const std::size_t atClose = landed.size();
+        ProcessPending();
+        QCOMPARE(landed.size(), atClose);
+        TThread::EndAll();  // joins both and deletes them
+        QCOMPARE(ThreadCount(), baseline_);
+        QCOMPARE(landed.size(), atClose);
+        QVERIFY(heldLanded.empty());
+    }
+
+    void aThreadCreatedRunningStartsOnceItsConstructorHasRun()
+    {
+        std::vector<int> landed;
+        TWeak<Counter> worker = new Counter(4, landed, false);
+        worker->FreeOnTerminate = true;
+        WAIT_FOR(!worker);
+        QVERIFY(IsCount(landed, 4));
+    }
+};
+
+SAMPLE_TEST_MAIN(ThreadTest)
+#include "ThreadTest.moc"

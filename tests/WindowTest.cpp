@@ -1,0 +1,441 @@
+// The sample's window and its worker, driven as a person would: real clicks and keys on the
+// offscreen platform. The worker's changes land only while the UI thread runs its event
+// loop, so what the buttons show right after a click is exactly what the handler set.
+
+#include "Application.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+// The four buttons' enabled flags, Start to Resume: "1000" is Idle.
+QString Flags()
+{
+    QString flags;
+    for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4})
+        flags += b->Enabled ? '1' : '0';
+    return flags;
+}
+
+QStringList Lines()
+{
+    const QString text = Form1->Memo1->Edit()->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split('\n');
+}
+
+// Empty if lines are exactly "0", "1", ... "n-1"; otherwise what is wrong with them.
+QString CountProblem(const QStringList& lines, int n)
+{
+    if (lines.size() != n)
+        return QString("expected %1 lines, saw %2 (first '%3', last '%4')")
+            .arg(n)
+            .arg(lines.size())
+            .arg(lines.value(0))
+            .arg(lines.value(lines.size() - 1));
+    for (int i = 0; i < n; ++i)
+        if (lines[i] != QString::number(i))
+            return QString("line %1 is '%2', expected '%1'").arg(i).arg(lines[i]);
+    return {};
+}
+
+#define VERIFY_COUNT(lines, n)                                      \
+    do {                                                            \
+        const QString problem = CountProblem(lines, n);             \
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));           \
+    } while (false)
+
+void Press(TButton* button)
+{
+    QTest::mouseClick(button->Widget(), Qt::LeftButton);
+}
+
+QWidget* Window()
+{
+    return Form1->Window();
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    int baseline_ = 0;
+
+    // One step of a sequence: S, T, P, R press Start, Stop, Pause, Resume (disabled buttons
+    // ignore the click); W lets the run write some lines; H waits until the worker is held;
+    // E waits until the latest worker has ended and disposed of itself.
+    bool Step(QChar step)
+    {
+        switch (step.unicode()) {
+        case 'S': Press(Form1->Button1); return true;
+        case 'T': Press(Form1->Button2); return true;
+        case 'P': Press(Form1->Button3); return true;
+        case 'R': Press(Form1->Button4); return true;
+        case 'W': return RunUntil([] { return Lines().size() >= 20; });
+        case 'H': return RunUntil([] { return Form1->Thread && Form1->Thread->Parked(); });
+        case 'E': return RunUntil([] { return !Form1->Thread; });
+        }
+        return false;
+    }
+
+private slots:
+    void init()
+    {
+        Application = new TApplication;
+        Application->CreateForm(&Form1);
+        Form1->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Window()));
+        baseline_ = ThreadCount();
+    }
+
+    void cleanup()
+    {
+        delete Application;  // the exit processing, as after WinMain
+        Application = nullptr;
+        QCOMPARE(ThreadCount(), baseline_);
+    }
+
+    // Each step is "<step>:<flags after it>"; every sequence starts from the window as it opens.
+    void buttonTable_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::newRow("count to the end") << "S:0110 E:1000";
+        QTest::newRow("start again after the end") << "S:0110 E:1000 S:0110 E:1000";
+        QTest::newRow("pause and resume") << "S:0110 W:0110 P:0101 H:0101 R:0110 E:1000";
+        QTest::newRow("pause and resume twice") << "S:0110 P:0101 R:0110 W:0110 P:0101 R:0110 E:1000";
+        QTest::newRow("stop while running") << "S:0110 W:0110 T:1010 E:1000";
+        QTest::newRow("stop while paused") << "S:0110 W:0110 P:0101 H:0101 T:1000 E:1000";
+        QTest::newRow("disabled buttons do nothing") << "T:1000 P:1000 R:1000 S:0110 S:0110 R:0110 E:1000";
+        QTest::newRow("start is disabled while paused") << "S:0110 P:0101 S:0101 P:0101 R:0110 E:1000";
+        QTest::newRow("start in the interval after stop") << "S:0110 W:0110 T:1010 S:0110 W:0110 E:1000";
+        QTest::newRow("pause in the interval after stop") << "S:0110 W:0110 T:1010 P:1001 E:1000";
+        QTest::newRow("pause and resume in the interval") << "S:0110 W:0110 T:1010 P:1001 R:0010 E:1000";
+        QTest::newRow("stop is disabled in the interval") << "S:0110 W:0110 T:1010 T:1010 E:1000";
+    }
+    void buttonTable()
+    {
+        QFETCH(QString, steps);
+        QCOMPARE(Flags(), QString("1000"));
+        QVERIFY(!Form1->Thread);
+        for (const QString& step : steps.split(' ')) {
+            QVERIFY2(Step(step[0]), qPrintable("step " + step + " timed out"));
+            QVERIFY2(Flags() == step.mid(2),
+                     qPrintable(QString("after step %1 expected %2, saw %3").arg(step[0]).arg(step.mid(2), Flags())));
+        }
+        WAIT_FOR(ThreadCount() == baseline_);
+    }
+
+    void aFullRunWritesZeroToFiveThousand()
+    {
+        int countAtEnd = -1;
+        Press(Form1->Button1);
+        const TNotifyEvent windowsOwn = Form1->Thread->OnTerminate;
+        Form1->Thread->OnTerminate = TNotifyEvent([&](TObject* sender) {
+            countAtEnd = static_cast<RunThread*>(sender)->Count;
+            windowsOwn(sender);
+        });
+        WAIT_FOR(!Form1->Thread);
+        VERIFY_COUNT(Lines(), 5001);
+        QCOMPARE(countAtEnd, 5001);
+        QCOMPARE(Flags(), QString("1000"));
+    }
+
+    void aNewRunEmptiesTheListFirst()
+    {
+        Press(Form1->Button1);
+        WAIT_FOR(!Form1->Thread);
+        QTest::keyClicks(Form1->Memo1->Edit(), "typed by hand");
+        Press(Form1->Button1);
+        WAIT_FOR(!Form1->Thread);
+        VERIFY_COUNT(Lines(), 5001);
+    }
+
+    void stopWhileWritingKeepsTheLinesAndEndsAfterTheNumberUnderWay()
+    {
+        Press(Form1->Button1);
+        WAIT_FOR(Lines().size() >= 100);
+        const int shownAtStop = Lines().size();
+        Press(Form1->Button2);
+        QCOMPARE(Flags(), QString("1010"));
+        WAIT_FOR(!Form1->Thread);
+        const QStringList lines = Lines();
+        QVERIFY2(lines.size() == shownAtStop || lines.size() == shownAtStop + 1,
+                 qPrintable(QString("%1 lines at Stop, %2 at the end").arg(shownAtStop).arg(lines.size())));
+        VERIFY_COUNT(lines, lines.size());
+        QCOMPARE(Flags(), QString("1000"));
+    }
+
+    // Stop between the last line and the end row: the worker leaves on its bound as usual.
+    void stopAfterTheLastLineBeforeTheEndRow()
+    {
+        Press(Form1->Button1);
+        WAIT_FOR(Lines().size() >= 4990);
+        // One pass of the loop carries out at most one change of the worker.
+        QVERIFY(RunUntil([] {
+            QCoreApplication::processEvents();
+            return Lines().value(Lines().size() - 1) == "5000";
+        }));
+        QCOMPARE(Flags(), QString("0110"));
+        Press(Form1->Button2);
+        QCOMPARE(Flags(), QString("1010"));
+        WAIT_FOR(!Form1->Thread);
+        VERIFY_COUNT(Lines(), 5001);
+        QCOMPARE(Flags(), QString("1000"));
+    }
+
+    void pauseHoldsAfterTheLineUnderWayAndResumeGoesOnWithoutGap()
+    {
+        Press(Form1->Button1);
+        WAIT_FOR(Lines().size() >= 100);
+        const int shownAtPause = Lines().size();
+        Press(Form1->Button3);
+        WAIT_FOR(Form1->Thread->Parked());
+        ProcessPending();
+        QVERIFY2(Lines().size() <= shownAtPause + 1,
+                 qPrintable(QString("%1 lines at Pause, %2 while held").arg(shownAtPause).arg(Lines().size())));
+        Press(Form1->Button4);
+        WAIT_FOR(!Form1->Thread);
+        VERIFY_COUNT(Lines(), 5001);
+    }
+
+    void stopWhilePausedEndsTheWorkerAtOnce()
+    {
+        Press(Form1->Button1);
+        WAIT_FOR(Lines().size() >= 100);
+        Press(Form1->Button3);
+        WAIT_FOR(Form1->Thread->Parked());
+        const QStringList held = Lines();
+        Press(Form1->Button2);
+        QVERIFY(!Form1->Thread);
+        QCOMPARE(ThreadCount(), baseline_);
+        QCOMPARE(Flags(), QString("1000"));
+        ProcessPending();
+        QCOMPARE(Lines(), held);
+    }
+
+    // A Start in the interval after Stop: the stopped worker neither leaves a line in the new
+    // run's list nor sets the new run's buttons to Idle, and the close query stops the new run.
+    void aNewRunInTheIntervalAfterStopIsItsOwn()
+    {
+        Press(Form1->Button1);
+        WAIT_FOR(Lines().size() >= 100);
+        Press(Form1->Button2);
+        Press(Form1->Button1);
+        WAIT_FOR(Lines().size() >= 1000);
+        QCOMPARE(Flags(), QString("0110"));
+        VERIFY_COUNT(Lines(), Lines().size());
+        WAIT_FOR(!Form1->Thread);
+        VERIFY_COUNT(Lines(), 5001);
+        QCOMPARE(Flags(), QString("1000"));
+    }
+
+    void thePersonCanTypeIntoTheListDuringARun()
+    {
+        Press(Form1->Button1);
+        WAIT_FOR(Lines().size() >= 100);
+        QPlainTextEdit* edit = Form1->Memo1->Edit();
+        edit->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(edit, "abc");
+        QVERIFY(edit->toPlainText().startsWith("abc0\n1\n"));
+        WAIT_FOR(!Form1->Thread);
+        QStringList lines = Lines();
+        QCOMPARE(lines.takeFirst(), QString("abc0"));
+        lines.prepend("0");
+        VERIFY_COUNT(lines, 5001);
+    }
+
+    void theWindowOpensAsDescribed()
+    {
+        QCOMPARE(Window()->windowTitle(), QString("サンプル"));
+        QCOMPARE(Flags(), QString("1000"));
+        QVERIFY(Lines().isEmpty());
+        struct Expected {
+            TControl* control;
+            QRect geometry;
+            const char* caption;
+        };
+        const Expected controls[] = {
+            {Form1->Button1, {0, 0, 75, 25}, "開始"},   {Form1->Button2, {0, 32, 75, 25}, "中止"},
+            {Form1->Button3, {80, 0, 75, 25}, "一時停止"}, {Form1->Button4, {80, 32, 75, 25}, "再開"},
+            {Form1->Memo1, {0, 64, 153, 113}, nullptr},
+        };
+        for (const Expected& e : controls) {
+            QCOMPARE(e.control->Widget()->geometry(), e.geometry);
+            if (e.caption)
+                QCOMPARE(static_cast<QPushButton*>(e.control->Widget())->text(), QString(e.caption));
+        }
+        // Tab order: Start, Stop, Pause, Resume, the list.
+        QWidget* w = Form1->Button1->Widget();
+        for (TControl* next : std::initializer_list<TControl*>{Form1->Button2, Form1->Button3, Form1->Button4, Form1->Memo1}) {
+            do
+                w = w->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus));
+            QCOMPARE(w, next->Widget());
+        }
+        const QList<QAction*> menu = static_cast<QMainWindow*>(Window())->menuBar()->actions();
+        QCOMPARE(menu.size(), 1);
+        QCOMPARE(menu[0]->text(), QString("終了"));
+        QVERIFY(!menu[0]->menu());
+        QPlainTextEdit* edit = Form1->Memo1->Edit();
+        QVERIFY(!edit->isReadOnly());
+        QCOMPARE(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(edit->tabChangesFocus());
+        QCOMPARE(edit->maximumBlockCount(), 0);  // no limit
+    }
+
+    void theFontIsAJapaneseGothicWithEveryCaptionGlyph()
+    {
+        const QFont font = Form1->Button1->Widget()->font();
+        QCOMPARE(font.pixelSize(), 12);
+        const QString family = QFontInfo(font).family();
+        QVERIFY2(family.contains("Gothic") || family.contains("ゴシック"), qPrintable("the font in use is " + family));
+        const QFontMetrics metrics(font);
+        for (const QString caption : {"サンプル", "開始", "中止", "一時停止", "再開", "終了", "0123456789"})
+            for (const QChar c : caption)
+                QVERIFY2(metrics.inFont(c), qPrintable(QString("%1 has no glyph for %2").arg(family, c)));
+    }
+
+    void theListKeepsItsNewestLineInView()
+    {
+        Press(Form1->Button1);
+        WAIT_FOR(Lines().size() >= 300);
+        QScrollBar* bar = Form1->Memo1->Edit()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        WAIT_FOR(!Form1->Thread);
+    }
+
+    void aSmallerWindowScrollsAndTheControlsKeepTheirPlace()
+    {
+        auto* scroll = static_cast<QScrollArea*>(static_cast<QMainWindow*>(Window())->centralWidget());
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        Window()->resize(100, 100);
+        WAIT_FOR(scroll->verticalScrollBar()->isVisible() && scroll->horizontalScrollBar()->isVisible());
+        QCOMPARE(Form1->Memo1->Widget()->geometry(), QRect(0, 64, 153, 113));
+        Window()->resize(400, 400);
+        WAIT_FOR(!scroll->verticalScrollBar()->isVisible());
+        QCOMPARE(Form1->Button4->Widget()->geometry(), QRect(80, 32, 75, 25));
+    }
+
+    // Keys on the focused control, as a table: key, the control that has the focus before,
+    // the flags and the focused control after.
+    void theKeyboardDrivesTheButtons_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("flagsAfter");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::newRow("Start has the focus at open") << "" << "1000" << "Button1";
+        QTest::newRow("Space presses Start; the focus rests on the window") << "Space" << "0110" << "window";
+        QTest::newRow("Enter presses Start") << "Enter" << "0110" << "window";
+        QTest::newRow("Esc presses nothing") << "Esc" << "1000" << "Button1";
+        QTest::newRow("Tab from the window goes to the next enabled button") << "Space Tab" << "0110" << "Button2";
+        QTest::newRow("then Tab skips nothing enabled") << "Space Tab Tab" << "0110" << "Button3";
+        QTest::newRow("Enter on Pause pauses; the focus rests again") << "Space Tab Tab Enter" << "0101" << "window";
+        QTest::newRow("Tab skips disabled Start and Pause") << "Space Tab Tab Enter Tab Tab" << "0101" << "Button4";
+        QTest::newRow("Shift+Tab goes back") << "Space Tab Tab Shift+Tab" << "0110" << "Button2";
+        QTest::newRow("Tab goes on from the last button to the list") << "Tab Tab Tab Tab" << "1000" << "Memo1";
+    }
+    void theKeyboardDrivesTheButtons()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, flagsAfter);
+        QFETCH(QString, focusAfter);
+        QApplication::setActiveWindow(Window());
+        QVERIFY(QTest::qWaitForWindowActive(Window()));
+        for (const QString& key : keys.split(' ', Qt::SkipEmptyParts)) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Window();
+            if (key == "Space")
+                QTest::keyClick(target, Qt::Key_Space);
+            else if (key == "Enter")
+                QTest::keyClick(target, Qt::Key_Return);
+            else if (key == "Esc")
+                QTest::keyClick(target, Qt::Key_Escape);
+            else if (key == "Tab")
+                QTest::keyClick(target, Qt::Key_Tab);
+            else if (key == "Shift+Tab")
+                QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
+        }
+        QCOMPARE(Flags(), flagsAfter);
+        QWidget* focus = QApplication::focusWidget();
+        QString focused = focus == Form1->ClientArea() ? "window" : "other";
+        for (TControl* c : std::initializer_list<TControl*>{Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4, Form1->Memo1})
+            if (focus == c->Widget())
+                focused = c->Name.c_str();
+        QCOMPARE(focused, focusAfter);
+    }
+
+    // Every close request in every run state: the close query runs and stops an active run
+    // without touching the buttons, the loop ends, and the exit processing leaves no thread.
+    void everyCloseRequestEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("request");
+        const char* states[] = {"idle", "idle after a run", "running", "paused", "after stop",
+                                "new run after stop", "paused after stop"};
+        const char* requests[] = {"Exit item", "close box", "Close", "end of session"};
+        for (const char* s : states)
+            for (const char* r : requests)
+                QTest::addRow("%s, %s", s, r) << QString(s) << QString(r);
+    }
+    void everyCloseRequestEndsTheProgram()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, request);
+        QString problem = "the close request never ran";
+        QTimer::singleShot(0, [&] {
+            const QMap<QString, QString> steps = {
+                {"idle", ""}, {"idle after a run", "S E"}, {"running", "S W"}, {"paused", "S W P H"},
+                {"after stop", "S W T"}, {"new run after stop", "S W T S W"}, {"paused after stop", "S W T P"}};
+            for (const QString& s : steps[state].split(' ', Qt::SkipEmptyParts))
+                if (!Step(s[0])) {
+                    problem = "step " + s + " timed out";
+                    QCoreApplication::exit(1);
+                    return;
+                }
+            const QString before = Flags();
+            const bool active = !Form1->Button1->Enabled;
+            const bool paused = Form1->Thread && Form1->Thread->Suspended;
+            if (request == "Exit item")
+                Form1->Exit1->Action()->trigger();
+            else if (request == "close box")
+                Window()->close();  // what the window manager's close request does
+            else if (request == "Close")
+                Form1->Close();
+            else
+                Application->EndSession();
+            problem.clear();
+            if (Flags() != before)
+                problem = "the close query changed the buttons from " + before + " to " + Flags();
+            else if (paused && Form1->Thread)
+                problem = "a paused worker was not disposed of";
+            else if (!Window()->isVisible())
+                problem = "the window went before the exit processing";
+            else if (active && !paused) {
+                // Told to stop, the worker ends at its next number, long before its count.
+                if (!RunUntil([] { return !Form1->Thread; }))
+                    problem = "the running worker did not end";
+                else if (Lines().size() >= 5001)
+                    problem = "the running worker was not told to stop";
+            }
+        });
+        Application->Run();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+};
+
+SAMPLE_TEST_MAIN(WindowTest)
+#include "WindowTest.moc"
