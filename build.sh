@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Set-up, build and run on a fresh Debian 12 machine, as root or with sudo:
+#   ./build.sh run     installs what is missing, builds, opens the window
+#   ./build.sh test    installs what is missing, builds, runs every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+build_packages=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic)
+test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
+
+install_missing() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    [ ${#missing[@]} -gt 0 ] || return 0
+    echo "Installing ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+build() {
+    cmake --preset "$1"
+    cmake --build --preset "$1"
+}
+
+case "${1:-}" in
+run)
+    install_missing "${build_packages[@]}"
+    build default
+    exec build/default/thread-sample
+    ;;
+test)
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    build default
+    ctest --preset default
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The real program under a window manager: brought into each run state with the mouse, then
+# closed by each kind of close request; it must end at once with exit code 0 every time.
+# Usage: close_paths.sh <path to thread-sample>
+
+source "$(dirname "$0")/desktop.sh"
+program=$1
+start_desktop
+
+into_state() {
+    case $1 in
+    idle) ;;
+    running) press_start ;;
+    paused)
+        press_start
+        press_pause
+        wait_until 5 is_enabled_resume || die "paused: the Resume button never became enabled"
+        ;;
+    stopped) press_start; press_stop ;;
+    esac
+}
+
+close_by() {
+    case $1 in
+    close-box) click_close_box ;;
+    alt-f4) alt_f4 ;;
+    exit-item) choose_exit ;;
+    wm-close) wm_close ;;
+    esac
+}
+
+runs=0
+for state in idle running paused stopped; do
+    for request in close-box alt-f4 exit-item wm-close; do
+        launch "$program"
+        into_state "$state"
+        close_by "$request"
+        expect_exit_0 10 "$state, $request"
+        runs=$((runs + 1))
+    done
+done
+
+# A full run, with the window answering: the count ends and Start comes back, then Exit.
+launch "$program"
+press_start
+wait_until 60 is_enabled_start || die "a full run never gave Start back"
+choose_exit
+expect_exit_0 10 "after a full run"
+
+# Arguments on the command line change nothing.
+launch "$program" --some -arguments 42
+wm_close
+expect_exit_0 10 "with arguments"
+
+echo "PASS: $runs close requests in every run state, a full run, and arguments, each ended with exit code 0"

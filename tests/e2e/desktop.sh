@@ -1,0 +1,113 @@
+# A private X desktop for end-to-end tests: Xvfb with the openbox window manager, and helpers
+# to find the sample's window, click it and close it as a person would. Sourced by the tests.
+
+set -euo pipefail
+
+die() { echo "FAIL: $*" >&2; exit 1; }
+
+# Polls a command until it succeeds, for at most $1 seconds.
+wait_until() {
+    local seconds=$1; shift
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+start_desktop() {
+    E2E_TMP=$(mktemp -d)
+    exec {displayfd}>"$E2E_TMP/display"
+    Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    wait_until 10 test -s "$E2E_TMP/display" || die "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+    exec {displayfd}>&-
+    export DISPLAY=":$(head -n1 "$E2E_TMP/display")"
+    # openbox runs the --startup command once it manages the screen.
+    openbox --startup "touch $E2E_TMP/wm-ready" >"$E2E_TMP/openbox.log" 2>&1 &
+    OPENBOX_PID=$!
+    wait_until 10 test -e "$E2E_TMP/wm-ready" || die "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+    export XDG_RUNTIME_DIR="$E2E_TMP"
+    trap stop_desktop EXIT
+}
+
+stop_desktop() {
+    [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null || true
+    kill "$OPENBOX_PID" "$XVFB_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$E2E_TMP"
+}
+
+# Starts the program and waits until its window is mapped and has its frame.
+launch() {
+    "$@" >"$E2E_TMP/app.log" 2>&1 &
+    APP_PID=$!
+    WINDOW=
+    wait_until 15 find_window || die "no window 'サンプル' appeared; the program said: $(cat "$E2E_TMP/app.log")"
+    wait_until 10 sh -c "xprop -id $WINDOW _NET_FRAME_EXTENTS | grep -q =" || die "the window got no frame"
+    xdotool windowactivate --sync "$WINDOW" >/dev/null 2>&1 || true
+    read -r CLIENT_X CLIENT_Y CLIENT_W CLIENT_H < <(client_geometry)
+    read -r FRAME_L FRAME_R FRAME_T FRAME_B < <(xprop -id "$WINDOW" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+}
+
+find_window() {
+    WINDOW=$(xdotool search --onlyvisible --name '^サンプル$' 2>/dev/null | head -n1)
+    [ -n "$WINDOW" ]
+}
+
+client_geometry() {
+    xwininfo -id "$WINDOW" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+
+# Waits for the program to end; fails unless it ends within $1 seconds with exit code 0.
+expect_exit_0() {
+    local seconds=$1 what=$2
+    if ! wait_until "$seconds" sh -c "! kill -0 $APP_PID"; then
+        die "$what: the program was still running after ${seconds}s"
+    fi
+    local rc=0
+    wait "$APP_PID" || rc=$?
+    APP_PID=
+    [ "$rc" -eq 0 ] || die "$what: exit code $rc; the program said: $(cat "$E2E_TMP/app.log")"
+    if grep -q -E 'Sanitizer|runtime error|QObject::|ASSERT' "$E2E_TMP/app.log"; then
+        die "$what: the program reported: $(cat "$E2E_TMP/app.log")"
+    fi
+}
+
+# Clicks a point of the window's client area (the menu bar is at its top).
+click() {
+    xdotool mousemove --sync $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click 1
+}
+
+# The controls' centres in the client area; the client area starts below a menu bar of about
+# 19 pixels, and these points hit their controls for any menu bar from 7 to 30 pixels high.
+press_start()  { click 37 31; }
+press_stop()   { click 37 63; }
+press_pause()  { click 117 31; }
+press_resume() { click 117 63; }
+choose_exit()  { click 14 9; }
+
+# The close box: the right-most button of openbox's title bar.
+click_close_box() {
+    xdotool mousemove --sync $((CLIENT_X + CLIENT_W + FRAME_R - 11)) $((CLIENT_Y - FRAME_T + FRAME_T / 2)) click 1
+}
+
+alt_f4() {
+    xdotool windowactivate --sync "$WINDOW" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers alt+F4
+}
+
+# How a taskbar or pager closes a window: it asks the window manager.
+wm_close() {
+    wmctrl -i -c "$WINDOW"
+}
+
+# The darkest grey level (0 black .. 255 white) in a rectangle of the client area: a button's
+# caption is black when the button is enabled and grey when it is disabled.
+darkest() {
+    import -silent -window "$WINDOW" -crop "$3x$4+$1+$2" +repage -colorspace Gray \
+        -format '%[fx:int(minima*255)]' info:
+}
+is_enabled_resume() { [ "$(darkest 85 56 65 14)" -lt 60 ]; }
+is_enabled_start()  { [ "$(darkest 5 24 65 14)" -lt 60 ]; }
