@@ -43,13 +43,15 @@ protected:
         form_.Close();
     }
 
-    bool event(QEvent* event) override
+    // The first time the window is on screen the window manager has framed it: now its
+    // outer size can be fitted to the description.
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const bool handled = QMainWindow::event(event);
-        if (!form_.fitted_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-                               event->type() == QEvent::Expose || event->type() == QEvent::WindowActivate))
+        if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+            windowHandle()->removeEventFilter(this);
             form_.FitWindow();
-        return handled;
+        }
+        return QMainWindow::eventFilter(watched, event);
     }
 
 private:
@@ -200,8 +202,6 @@ void TCustomForm::FitWindow()
     QMargins frame;
     if (QWindow* handle = window_->windowHandle())
         frame = handle->frameMargins();
-    if (!frame.isNull())
-        fitted_ = true;
     const QSize described(width_ - frame.left() - frame.right(), height_ - frame.top() - frame.bottom());
     const int menuHeight = window_->menuBar()->isVisible() || menu_ ? window_->menuBar()->sizeHint().height() : 0;
     const QSize needed = ClientArea()->minimumSize() + QSize(0, menuHeight);
@@ -212,11 +212,14 @@ void TCustomForm::FitWindow()
 
 void TCustomForm::Show()
 {
-    if (!window_->isVisible()) {
+    const bool first = !window_->windowHandle();
+    if (first) {
         window_->move(left_, top_);
         FitWindow();
     }
     window_->show();
+    if (first)
+        window_->windowHandle()->installEventFilter(window_);
     // The first enabled control in tab order has the focus when the window opens.
     for (TControl* control : tabOrder_)
         if (control->Widget()->isEnabled()) {

@@ -70,7 +70,6 @@ private:
     TMainMenu* menu_ = nullptr;
     std::vector<TControl*> tabOrder_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // the outer frame, as described
-    bool fitted_ = false;  // sized to the window manager's frame
     FontDescription font_;
 };
 

@@ -29,6 +29,16 @@ close_by() {
     esac
 }
 
+# The window opens where and as large as described, frame included, as far as the window
+# manager allows; a smaller size set by the user stays.
+launch "$program"
+outer="$((CLIENT_W + FRAME_L + FRAME_R))x$((CLIENT_H + FRAME_T + FRAME_B))+$((CLIENT_X - FRAME_L))+$((CLIENT_Y - FRAME_T))"
+[ "$outer" = "164x228+427+338" ] || die "the framed window is $outer, expected 164x228+427+338"
+xdotool windowsize --sync "$WINDOW" 100 100
+wait_until 5 sh -c "xwininfo -id $WINDOW | grep -q 'Width: 100'" || die "the window did not keep the smaller size"
+wm_close
+expect_exit_0 10 "after resizing"
+
 runs=0
 for state in idle running paused stopped; do
     for request in close-box alt-f4 exit-item wm-close; do
@@ -52,4 +62,4 @@ launch "$program" --some -arguments 42
 wm_close
 expect_exit_0 10 "with arguments"
 
-echo "PASS: $runs close requests in every run state, a full run, and arguments, each ended with exit code 0"
+echo "PASS: the window as described; $runs close requests in every run state, a full run, and arguments, each ended with exit code 0"
