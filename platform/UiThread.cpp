@@ -1,31 +1,47 @@
 #include "UiThread.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QObject>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
-namespace {
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-const QEvent::Type WakeEvent = static_cast<QEvent::Type>(QEvent::User + 0x5554);
+namespace {
 
 void Drain();
 
-// Receives the wake-ups on the UI thread. Qt is used for nothing else here.
+// Wakes the UI thread: any thread writes to an eventfd, and the UI thread's event loop, which
+// watches it, runs Drain. Qt is used for nothing else here, and a wake-up allocates nothing.
 class Waker : public QObject {
 public:
-    bool event(QEvent* e) override
+    Waker() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
-        if (e->type() != WakeEvent)
-            return QObject::event(e);
-        Drain();
-        return true;
+        if (fd_ < 0)
+            throw std::system_error(errno, std::generic_category(), "eventfd");
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] {
+            std::uint64_t count;
+            [[maybe_unused]] const ssize_t n = read(fd_, &count, sizeof count);
+            Drain();
+        });
     }
+
+    void Wake()
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(fd_, &one, sizeof one);
+    }
+
+private:
+    const int fd_;
+    QSocketNotifier* notifier_;
 };
 
 struct Queue {
@@ -59,7 +75,7 @@ void Push(Queue& q, UiChange& change)
     ++q.length;
     if (!q.wakePosted) {
         q.wakePosted = true;
-        QCoreApplication::postEvent(q.waker, new QEvent(WakeEvent));
+        q.waker->Wake();
     }
 }
 
@@ -147,7 +163,7 @@ void Drain()
         }
     }
     if (q.head)
-        QCoreApplication::postEvent(q.waker, new QEvent(WakeEvent));
+        q.waker->Wake();
     else
         q.wakePosted = false;
 }

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -27,6 +29,18 @@ QString Flags()
     for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4})
         flags += b->Enabled ? '1' : '0';
     return flags;
+}
+
+// What the list holds; LineCount and LastLine are cheap enough to poll during a run.
+int LineCount()
+{
+    const QPlainTextEdit* edit = Form1->Memo1->Edit();
+    return edit->document()->isEmpty() ? 0 : edit->blockCount();
+}
+
+QString LastLine()
+{
+    return Form1->Memo1->Edit()->document()->lastBlock().text();
 }
 
 QStringList Lines()
@@ -83,7 +97,7 @@ class WindowTest : public QObject {
         case 'T': Press(Form1->Button2); return true;
         case 'P': Press(Form1->Button3); return true;
         case 'R': Press(Form1->Button4); return true;
-        case 'W': return RunUntil([] { return Lines().size() >= 20; });
+        case 'W': return RunUntil([] { return LineCount() >= 20; });
         case 'H': return RunUntil([] { return Form1->Thread && Form1->Thread->Parked(); });
         case 'E': return RunUntil([] { return !Form1->Thread; });
         }
@@ -165,8 +179,8 @@ private slots:
     void stopWhileWritingKeepsTheLinesAndEndsAfterTheNumberUnderWay()
     {
         Press(Form1->Button1);
-        WAIT_FOR(Lines().size() >= 100);
-        const int shownAtStop = Lines().size();
+        WAIT_FOR(LineCount() >= 100);
+        const int shownAtStop = LineCount();
         Press(Form1->Button2);
         QCOMPARE(Flags(), QString("1010"));
         WAIT_FOR(!Form1->Thread);
@@ -181,11 +195,11 @@ private slots:
     void stopAfterTheLastLineBeforeTheEndRow()
     {
         Press(Form1->Button1);
-        WAIT_FOR(Lines().size() >= 4990);
+        WAIT_FOR(LineCount() >= 4990);
         // One pass of the loop carries out at most one change of the worker.
         QVERIFY(RunUntil([] {
             QCoreApplication::processEvents();
-            return Lines().value(Lines().size() - 1) == "5000";
+            return LastLine() == "5000";
         }));
         QCOMPARE(Flags(), QString("0110"));
         Press(Form1->Button2);
@@ -198,13 +212,13 @@ private slots:
     void pauseHoldsAfterTheLineUnderWayAndResumeGoesOnWithoutGap()
     {
         Press(Form1->Button1);
-        WAIT_FOR(Lines().size() >= 100);
-        const int shownAtPause = Lines().size();
+        WAIT_FOR(LineCount() >= 100);
+        const int shownAtPause = LineCount();
         Press(Form1->Button3);
         WAIT_FOR(Form1->Thread->Parked());
         ProcessPending();
-        QVERIFY2(Lines().size() <= shownAtPause + 1,
-                 qPrintable(QString("%1 lines at Pause, %2 while held").arg(shownAtPause).arg(Lines().size())));
+        QVERIFY2(LineCount() <= shownAtPause + 1,
+                 qPrintable(QString("%1 lines at Pause, %2 while held").arg(shownAtPause).arg(LineCount())));
         Press(Form1->Button4);
         WAIT_FOR(!Form1->Thread);
         VERIFY_COUNT(Lines(), 5001);
@@ -213,7 +227,7 @@ private slots:
     void stopWhilePausedEndsTheWorkerAtOnce()
     {
         Press(Form1->Button1);
-        WAIT_FOR(Lines().size() >= 100);
+        WAIT_FOR(LineCount() >= 100);
         Press(Form1->Button3);
         WAIT_FOR(Form1->Thread->Parked());
         const QStringList held = Lines();
@@ -230,10 +244,10 @@ private slots:
     void aNewRunInTheIntervalAfterStopIsItsOwn()
     {
         Press(Form1->Button1);
-        WAIT_FOR(Lines().size() >= 100);
+        WAIT_FOR(LineCount() >= 100);
         Press(Form1->Button2);
         Press(Form1->Button1);
-        WAIT_FOR(Lines().size() >= 1000);
+        WAIT_FOR(LineCount() >= 1000);
         QCOMPARE(Flags(), QString("0110"));
         VERIFY_COUNT(Lines(), Lines().size());
         WAIT_FOR(!Form1->Thread);
@@ -244,7 +258,7 @@ private slots:
     void thePersonCanTypeIntoTheListDuringARun()
     {
         Press(Form1->Button1);
-        WAIT_FOR(Lines().size() >= 100);
+        WAIT_FOR(LineCount() >= 100);
         QPlainTextEdit* edit = Form1->Memo1->Edit();
         edit->moveCursor(QTextCursor::Start);
         QTest::keyClicks(edit, "abc");
@@ -312,7 +326,7 @@ private slots:
     void theListKeepsItsNewestLineInView()
     {
         Press(Form1->Button1);
-        WAIT_FOR(Lines().size() >= 300);
+        WAIT_FOR(LineCount() >= 300);
         QScrollBar* bar = Form1->Memo1->Edit()->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
@@ -428,7 +442,7 @@ private slots:
                 // Told to stop, the worker ends at its next number, long before its count.
                 if (!RunUntil([] { return !Form1->Thread; }))
                     problem = "the running worker did not end";
-                else if (Lines().size() >= 5001)
+                else if (LineCount() >= 5001)
                     problem = "the running worker was not told to stop";
             }
         });
