@@ -34,8 +34,12 @@ run)
     ;;
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
-    build default
-    ctest --preset default
+    # Every test on the plain build, then again under AddressSanitizer with
+    # UndefinedBehaviorSanitizer, and under ThreadSanitizer.
+    for preset in default asan tsan; do
+        build "$preset"
+        ctest --preset "$preset"
+    done
     ;;
 *)
     echo "usage: $0 run|test" >&2

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
@@ -56,6 +58,28 @@ inline void ProcessPending(int passes = 20)
 {
     for (int i = 0; i < passes; ++i)
         QCoreApplication::processEvents();
+}
+
+// Threads that are neither the main thread nor one that Qt or glib started for itself. Those
+// all carry a name; a worker thread keeps the program's.
+inline QStringList ThreadNames()
+{
+    QStringList names;
+    QDir tasks("/proc/self/task");
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + "/comm"));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+    }
+    return names;
+}
+
+inline int WorkerThreadCount()
+{
+    QFile comm("/proc/self/comm");
+    if (!comm.open(QIODevice::ReadOnly))
+        return -1;
+    return ThreadNames().count(QString::fromUtf8(comm.readAll()).trimmed()) - 1;
 }
 
 // Every message box that opens while the watcher exists is recorded and dismissed with OK.
