@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 build_packages=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic)
-test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
+test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick clang libclang-rt-14-dev llvm)
 
 install_missing() {
     local missing=() package
@@ -35,8 +35,8 @@ run)
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     # Every test on the plain build, then again under AddressSanitizer with
-    # UndefinedBehaviorSanitizer, and under ThreadSanitizer.
-    for preset in default asan tsan; do
+    # UndefinedBehaviorSanitizer, and under ThreadSanitizer; then the form description fuzzer.
+    for preset in default asan tsan fuzz; do
         build "$preset"
         ctest --preset "$preset"
     done

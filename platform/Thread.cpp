@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <pthread.h>
+
 namespace {
 
 // Every TThread that exists. UI thread only.
@@ -72,6 +74,7 @@ void TThread::DoTerminate()
 // The worker's own thread.
 void TThread::Main()
 {
+    pthread_setname_np(pthread_self(), ThreadName);  // how debuggers and top show it
     UiThread::Enter(control_);
     try {
         UiThread::SafePoint();  // held until the first Resume

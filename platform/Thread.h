@@ -58,6 +58,9 @@ public:
     // True while the thread waits at a safe point because it is held. For tests.
     bool Parked() const { return UiThread::IsParked(control_); }
 
+    // The name every worker thread carries in the system, as debuggers and top show it.
+    static constexpr const char* ThreadName = "TThread";
+
     // Exit processing, on the UI thread, after the message loop has ended: closes the UI
     // thread to changes, waits for every worker to end (none can wait for the UI thread any
     // more), and deletes those that own themselves.

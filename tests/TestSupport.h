@@ -2,6 +2,8 @@
 // Shared by the test programs: a main that runs on Qt's offscreen platform unless told
 // otherwise, the process's thread count, and a watcher that reads and dismisses error boxes.
 
+#include "Thread.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -60,8 +62,7 @@ inline void ProcessPending(int passes = 20)
         QCoreApplication::processEvents();
 }
 
-// Threads that are neither the main thread nor one that Qt or glib started for itself. Those
-// all carry a name; a worker thread keeps the program's.
+// The names of this process's threads.
 inline QStringList ThreadNames()
 {
     QStringList names;
@@ -74,12 +75,10 @@ inline QStringList ThreadNames()
     return names;
 }
 
+// Worker threads (TThread) that exist in the system right now.
 inline int WorkerThreadCount()
 {
-    QFile comm("/proc/self/comm");
-    if (!comm.open(QIODevice::ReadOnly))
-        return -1;
-    return ThreadNames().count(QString::fromUtf8(comm.readAll()).trimmed()) - 1;
+    return ThreadNames().count(TThread::ThreadName);
 }
 
 // Every message box that opens while the watcher exists is recorded and dismissed with OK.

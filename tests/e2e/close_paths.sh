@@ -7,28 +7,6 @@ source "$(dirname "$0")/desktop.sh"
 program=$1
 start_desktop
 
-into_state() {
-    case $1 in
-    idle) ;;
-    running) press_start ;;
-    paused)
-        press_start
-        press_pause
-        wait_until 5 is_enabled_resume || die "paused: the Resume button never became enabled"
-        ;;
-    stopped) press_start; press_stop ;;
-    esac
-}
-
-close_by() {
-    case $1 in
-    close-box) click_close_box ;;
-    alt-f4) alt_f4 ;;
-    exit-item) choose_exit ;;
-    wm-close) wm_close ;;
-    esac
-}
-
 # The window opens where and as large as described, frame included, as far as the window
 # manager allows; a smaller size set by the user stays.
 launch "$program"

@@ -77,7 +77,7 @@ expect_exit_0() {
 
 # Clicks a point of the window's client area (the menu bar is at its top).
 click() {
-    xdotool mousemove --sync $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click 1
+    xdotool mousemove $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click 1
 }
 
 # The controls' centres in the client area; the client area starts below a menu bar of about
@@ -90,7 +90,7 @@ choose_exit()  { click 14 9; }
 
 # The close box: the right-most button of openbox's title bar.
 click_close_box() {
-    xdotool mousemove --sync $((CLIENT_X + CLIENT_W + FRAME_R - 11)) $((CLIENT_Y - FRAME_T + FRAME_T / 2)) click 1
+    xdotool mousemove $((CLIENT_X + CLIENT_W + FRAME_R - 11)) $((CLIENT_Y - FRAME_T + FRAME_T / 2)) click 1
 }
 
 alt_f4() {
@@ -111,3 +111,29 @@ darkest() {
 }
 is_enabled_resume() { [ "$(darkest 85 56 65 14)" -lt 60 ]; }
 is_enabled_start()  { [ "$(darkest 5 24 65 14)" -lt 60 ]; }
+
+# Brings a freshly opened window into a run state by clicking.
+into_state() {
+    case $1 in
+    idle) ;;
+    started) press_start ;;
+    running) press_start ;;
+    paused)
+        press_start
+        press_pause
+        wait_until 5 is_enabled_resume || die "paused: the Resume button never became enabled"
+        ;;
+    stopped) press_start; press_stop ;;
+    *) die "no run state '$1'" ;;
+    esac
+}
+
+close_by() {
+    case $1 in
+    close-box) click_close_box ;;
+    alt-f4) alt_f4 ;;
+    exit-item) choose_exit ;;
+    wm-close) wm_close ;;
+    *) die "no close request '$1'" ;;
+    esac
+}

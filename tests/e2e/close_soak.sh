@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The real program, closed at a random moment of a run by a random close request, many times:
+# each time it must end at once with exit code 0 and without a sanitizer report.
+# Usage: close_soak.sh <path to thread-sample> [times, default 100] [seed]
+
+source "$(dirname "$0")/desktop.sh"
+program=$1
+times=${2:-100}
+seed=${3:-$(date +%s)}
+RANDOM=$seed
+start_desktop
+
+states=(started running paused stopped)
+requests=(close-box alt-f4 exit-item)
+declare -A seen
+for ((i = 1; i <= times; i++)); do
+    state=${states[RANDOM % ${#states[@]}]}
+    request=${requests[RANDOM % ${#requests[@]}]}
+    # The moment of the close, 0 to 150 ms into the run: the test's input, not a wait for
+    # anything, which is why it is a plain sleep.
+    moment=$(printf '0.%03d' $((RANDOM % 150)))
+    launch "$program"
+    case $state in
+    started) press_start ;;
+    running) press_start; sleep "$moment" ;;
+    paused) press_start; sleep "$moment"; press_pause ;;
+    stopped) press_start; sleep "$moment"; press_stop ;;
+    esac
+    close_by "$request"
+    expect_exit_0 15 "close $i of $times ($state, $request, ${moment}s; replay with seed $seed)"
+    seen[$state/$request]=$((${seen[$state/$request]:-0} + 1))
+done
+
+summary=$(for key in "${!seen[@]}"; do echo "$key ${seen[$key]}"; done | sort | tr '\n' ',' | sed 's/,$//; s/,/, /g')
+echo "PASS: $times closes (seed $seed), each with exit code 0 and no sanitizer report: $summary"

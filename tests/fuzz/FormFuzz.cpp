@@ -1,0 +1,47 @@
+// libFuzzer target: arbitrary bytes as a form description. Every input either builds a form
+// shaped like the sample's window or raises an Exception with a message. Anything else (a
+// crash, a hang, a leak, a failure of another kind escaping) is a fault that libFuzzer reports.
+
+#include "FormText.h"
+#include "SampleForm.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+void RequireMessage(const Exception& e)
+{
+    if (e.Message.IsEmpty())
+        std::abort();  // a refusal that says nothing is a fault too
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication qt(*argc, *argv);
+    Application = new TApplication;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // Most inputs do not parse; a form is built only from those that do.
+    try {
+        ParseFormText(text, "fuzz");
+    } catch (const Exception& e) {
+        RequireMessage(e);
+        return 0;
+    }
+    try {
+        TSampleForm form(nullptr, text);
+    } catch (const Exception& e) {
+        RequireMessage(e);
+    }
+    return 0;
+}

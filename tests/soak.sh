@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A longer soak than CI's: the random walk through the window on the plain, AddressSanitizer
+# and ThreadSanitizer builds, the real program closed mid-run many times on the plain and
+# AddressSanitizer builds, and the form description fuzzer.
+# Usage: tests/soak.sh [sequences per build, default 500] [closes per build, default 500]
+#                      [fuzzing seconds, default 600]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+sequences=${1:-500}
+closes=${2:-500}
+fuzzing=${3:-600}
+seed=$(date +%s)
+
+for preset in default asan tsan fuzz; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+done
+
+for preset in default asan tsan; do
+    echo "== random walk, $preset build, seeds from $seed"
+    env $(cat "build/$preset/tests/sanitizer.env") "build/$preset/tests/stress_test" \
+        --sequences "$sequences" --steps 60 --seed "$seed"
+done
+for preset in default asan; do
+    echo "== closes mid-run, $preset build"
+    env $(grep -v '^QT_QPA_PLATFORM' "build/$preset/tests/sanitizer.env" | sed '/^ASAN_OPTIONS/s/$/:fast_unwind_on_malloc=0/') \
+        tests/e2e/close_soak.sh "build/$preset/thread-sample" "$closes" "$seed"
+done
+echo "== fuzzing the form description reader for ${fuzzing}s"
+tests/fuzz/run.sh build/fuzz/tests/fuzz/form_fuzz "$fuzzing"
