@@ -38,12 +38,25 @@ TThread::TThread(bool CreateSuspended)
         UiThread::Post(start_, &control_);
 }
 
-TThread::~TThread()
+void TThread::operator delete(TThread* thread, std::destroying_delete_t)
+{
+    thread->End();
+    thread->~TThread();
+    ::operator delete(thread);
+}
+
+// Abandons the thread and waits for it to end; an abandoned thread waits for nothing.
+void TThread::End()
 {
     terminated_ = true;
     UiThread::Abandon(control_);
     if (thread_.joinable())
         thread_.join();
+}
+
+TThread::~TThread()
+{
+    End();  // done already when the thread was deleted
     UiThread::Detach(control_);
     auto& live = LiveThreads();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());

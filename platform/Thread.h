@@ -10,10 +10,10 @@
 // owner: once Execute has ended, the UI thread runs OnTerminate and then deletes it.
 //
 // Deleting a thread that is still alive, held or not, abandons it: its waiting change is
-// refused, it runs no more of Execute, and the delete returns once its thread has ended. That
-// takes no longer than the thread needs to reach its next safe point, since an abandoned
-// thread never waits for the UI thread; the derived class's own destructor has run by then,
-// so Execute must keep no locals whose destructors use the object's members.
+// refused, it runs no more of Execute, and only once its thread has ended do the destructors
+// run, the derived class's first. That takes no longer than the thread needs to reach its
+// next safe point, since an abandoned thread never waits for the UI thread. (So create a
+// TThread with new: only delete stops it before its members are destroyed.)
 //
 // A failure that escapes Execute ends the thread; the UI thread then runs OnTerminate with
 // FatalException set and shows the failure in the application's error box.
@@ -25,6 +25,7 @@
 #include "UiThread.h"
 
 #include <atomic>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -41,6 +42,11 @@ public:
     // starts once the UI thread is back in its message loop, after the constructors have run.
     explicit TThread(bool CreateSuspended);
     ~TThread() override;
+    // new and delete: delete ends the thread first, then destroys the object (see above). The
+    // plain operator delete only frees the memory of an object whose constructor failed.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    void operator delete(TThread* thread, std::destroying_delete_t);
+    static void operator delete(void* memory) { ::operator delete(memory); }
 
     // Resume undoes one hold: the held creation or one Suspend. Suspend holds the thread at
     // its next safe point; a thread that has been told to terminate is not held, since a
@@ -52,6 +58,8 @@ public:
     TProperty<TThread, bool, &TThread::GetFreeOnTerminate, &TThread::SetFreeOnTerminate>
         FreeOnTerminate{this};
     TReadOnlyProperty<TThread, bool, &TThread::GetSuspended> Suspended{this};
+    // Set by Terminate; Execute reads it before each step of its work.
+    TReadOnlyProperty<TThread, bool, &TThread::GetTerminated> Terminated{this};
     TReadOnlyProperty<TThread, const Exception*, &TThread::GetFatalException> FatalException{this};
     TNotifyEvent OnTerminate;
 
@@ -71,11 +79,10 @@ protected:
     // The termination notification: runs OnTerminate, on the UI thread, after Execute.
     virtual void DoTerminate();
 
-    TReadOnlyProperty<TThread, bool, &TThread::GetTerminated> Terminated{this};
-
 private:
     void Main();
     void Finished();
+    void End();
 
     std::atomic<bool> terminated_{false};
     bool freeOnTerminate_ = false;

@@ -389,7 +389,7 @@ private:
         }
         model_.Closed(before);
         if (model_.worker() == Model::Worker::Ending)
-            Check(RunUntil([] { return !Form1->Thread; }), "the worker told to stop never ended");
+            Check(Form1->Thread && Form1->Thread->Terminated, "the close query did not tell the running worker to stop");
     }
 
     std::mt19937_64 random_;

@@ -235,6 +235,42 @@ private slots:
         QCOMPARE(landed.size(), atDisposal);
     }
 
+    // Deleting a thread that is running between two safe points: it ends before any destructor
+    // runs, so Execute never sees its own object half destroyed.
+    void deletingARunningThreadEndsItBeforeItsDestructorsRun()
+    {
+        class Probe : public TThread {
+        public:
+            Probe(std::atomic<bool>& reached, std::atomic<bool>& destroyed, std::atomic<bool>& sawDestroyed)
+                : TThread(true), reached_(reached), destroyed_(destroyed), sawDestroyed_(sawDestroyed)
+            {
+            }
+            ~Probe() override { destroyed_ = true; }
+
+        protected:
+            void Execute() override
+            {
+                UiThread::Perform([] {});
+                reached_ = true;
+                while (!Terminated) {
+                }
+                sawDestroyed_ = destroyed_.load();
+            }
+
+        private:
+            std::atomic<bool>& reached_;
+            std::atomic<bool>& destroyed_;
+            std::atomic<bool>& sawDestroyed_;
+        };
+        std::atomic<bool> reached{false}, destroyed{false}, sawDestroyed{false};
+        auto* probe = new Probe(reached, destroyed, sawDestroyed);
+        probe->Resume();
+        WAIT_FOR(reached);
+        delete probe;
+        QVERIFY(destroyed);
+        QVERIFY2(!sawDestroyed, "Execute was still running when the thread's destructor had run");
+    }
+
     void aThreadToldToTerminateIsNotHeld()
     {
         std::vector<int> landed;

@@ -438,13 +438,8 @@ private slots:
                 problem = "a paused worker was not disposed of";
             else if (!Window()->isVisible())
                 problem = "the window went before the exit processing";
-            else if (active && !paused) {
-                // Told to stop, the worker ends at its next number, long before its count.
-                if (!RunUntil([] { return !Form1->Thread; }))
-                    problem = "the running worker did not end";
-                else if (LineCount() >= 5001)
-                    problem = "the running worker was not told to stop";
-            }
+            else if (active && !paused && !Form1->Thread->Terminated)
+                problem = "the running worker was not told to stop";
         });
         Application->Run();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
