@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 build_packages=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic)
-test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick)
+test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick desktop-file-utils appstream librsvg2-bin)
 
 install_missing() {
     local missing=() package
