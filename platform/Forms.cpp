@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Controls.h"
 #include "Exception.h"
+#include "MenuKeys.h"
 #include "Menus.h"
 
 #include <QCloseEvent>
@@ -21,6 +22,7 @@ public:
     {
         auto* scroll = new QScrollArea;
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes round the controls only
         scroll->setWidgetResizable(true);  // fills the window, but never shrinks below its controls
         scroll->setBackgroundRole(QPalette::Button);
         clientArea_ = new QWidget;
@@ -30,6 +32,7 @@ public:
         setCentralWidget(scroll);
         menuBar()->setNativeMenuBar(false);
         menuBar()->hide();  // until the form has a menu
+        AddMenuKeys(menuBar());
     }
 
     QWidget* ClientArea() const { return clientArea_; }

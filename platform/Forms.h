@@ -9,6 +9,9 @@
 // title bar and menu bar included) is the description's, as closely as the window manager
 // allows, but never so small that a control is cut off when the window first opens.
 //
+// Tab and Shift+Tab go round the enabled controls in their TabOrder, and nothing else of the
+// window takes the focus; F10 or a lone Alt reach the menu bar (MenuKeys.h).
+//
 // Every close request (Close, the close box, Alt+F4, the window manager's or taskbar's close,
 // the end of the session) asks OnCloseQuery first. The main form's close then ends the
 // application's message loop; the window stays until the exit processing destroys it.

@@ -345,29 +345,58 @@ private slots:
         QCOMPARE(Form1->Button4->Widget()->geometry(), QRect(80, 32, 75, 25));
     }
 
-    // Keys on the focused control, as a table: key, the control that has the focus before,
-    // the flags and the focused control after.
+    // Keys as a person types them, as a table: the keys from the window as it opens, then the
+    // flags, the focused control ("window" when the focus rests on the form, "menu bar: item"
+    // when the bar has the keyboard with that item highlighted) and how many close requests
+    // reached the close query.
     void theKeyboardDrivesTheButtons_data()
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("flagsAfter");
         QTest::addColumn<QString>("focusAfter");
-        QTest::newRow("Start has the focus at open") << "" << "1000" << "Button1";
-        QTest::newRow("Space presses Start; the focus rests on the window") << "Space" << "0110" << "window";
-        QTest::newRow("Enter presses Start") << "Enter" << "0110" << "window";
-        QTest::newRow("Esc presses nothing") << "Esc" << "1000" << "Button1";
-        QTest::newRow("Tab from the window goes to the next enabled button") << "Space Tab" << "0110" << "Button2";
-        QTest::newRow("then Tab skips nothing enabled") << "Space Tab Tab" << "0110" << "Button3";
-        QTest::newRow("Enter on Pause pauses; the focus rests again") << "Space Tab Tab Enter" << "0101" << "window";
-        QTest::newRow("Tab skips disabled Start and Pause") << "Space Tab Tab Enter Tab Tab" << "0101" << "Button4";
-        QTest::newRow("Shift+Tab goes back") << "Space Tab Tab Shift+Tab" << "0110" << "Button2";
-        QTest::newRow("Tab goes on from the last button to the list") << "Tab Tab Tab Tab" << "1000" << "Memo1";
+        QTest::addColumn<int>("closesAfter");
+        QTest::newRow("Start has the focus at open") << "" << "1000" << "Button1" << 0;
+        QTest::newRow("Space presses Start; the focus rests on the window") << "Space" << "0110" << "window" << 0;
+        QTest::newRow("Enter presses Start") << "Enter" << "0110" << "window" << 0;
+        QTest::newRow("Esc presses nothing") << "Esc" << "1000" << "Button1" << 0;
+        QTest::newRow("Enter on the window presses nothing") << "Space Enter Space Esc" << "0110" << "window" << 0;
+        QTest::newRow("Tab from the window goes to the next enabled button") << "Space Tab" << "0110" << "Button2" << 0;
+        QTest::newRow("then Tab skips nothing enabled") << "Space Tab Tab" << "0110" << "Button3" << 0;
+        QTest::newRow("Enter on Pause pauses; the focus rests again") << "Space Tab Tab Enter" << "0101" << "window" << 0;
+        QTest::newRow("Tab skips disabled Start and Pause") << "Space Tab Tab Enter Tab Tab" << "0101" << "Button4" << 0;
+        QTest::newRow("Enter on Resume resumes") << "Space Tab Tab Enter Tab Tab Enter" << "0110" << "window" << 0;
+        QTest::newRow("Space on Stop stops") << "Space Tab Space" << "1010" << "window" << 0;
+        QTest::newRow("Shift+Tab goes back") << "Space Tab Tab Shift+Tab" << "0110" << "Button2" << 0;
+        QTest::newRow("Shift+Tab from the window goes back to the list") << "Space Shift+Tab" << "0110" << "Memo1" << 0;
+        QTest::newRow("Tab from Start skips the disabled buttons to the list") << "Tab" << "1000" << "Memo1" << 0;
+        QTest::newRow("Tab from the list goes round to Start") << "Tab Tab" << "1000" << "Button1" << 0;
+        QTest::newRow("Shift+Tab from Start goes round to the list") << "Shift+Tab" << "1000" << "Memo1" << 0;
+        QTest::newRow("the list takes Enter and Space as text") << "Tab Enter Space" << "1000" << "Memo1" << 0;
+        QTest::newRow("F10 gives the menu bar the keyboard") << "F10" << "1000" << "menu bar: 終了" << 0;
+        QTest::newRow("Alt on its own does the same") << "Alt" << "1000" << "menu bar: 終了" << 0;
+        QTest::newRow("Esc leaves the menu bar, back to Start") << "F10 Esc" << "1000" << "Button1" << 0;
+        QTest::newRow("F10 again leaves it") << "F10 F10" << "1000" << "Button1" << 0;
+        QTest::newRow("Alt again leaves it") << "Alt Alt" << "1000" << "Button1" << 0;
+        QTest::newRow("Esc leaves it back to the list") << "Tab F10 Esc" << "1000" << "Memo1" << 0;
+        QTest::newRow("Esc leaves it back to the window") << "Space F10 Esc" << "0110" << "window" << 0;
+        QTest::newRow("Enter on 終了 closes") << "F10 Enter" << "1000" << "Button1" << 1;
+        QTest::newRow("Space on 終了 closes") << "F10 Space" << "1000" << "Button1" << 1;
+        QTest::newRow("Alt, then Enter closes") << "Alt Enter" << "1000" << "Button1" << 1;
+        QTest::newRow("F10 Enter closes during a run") << "Space F10 Enter" << "0110" << "window" << 1;
+        QTest::newRow("F10 Enter closes from the list") << "Tab F10 Enter" << "1000" << "Memo1" << 1;
     }
     void theKeyboardDrivesTheButtons()
     {
         QFETCH(QString, keys);
         QFETCH(QString, flagsAfter);
         QFETCH(QString, focusAfter);
+        QFETCH(int, closesAfter);
+        int closes = 0;
+        const TCloseQueryEvent windowsOwn = Form1->OnCloseQuery;
+        Form1->OnCloseQuery = TCloseQueryEvent([&](TObject* sender, bool& CanClose) {
+            ++closes;
+            windowsOwn(sender, CanClose);
+        });
         QApplication::setActiveWindow(Window());
         QVERIFY(QTest::qWaitForWindowActive(Window()));
         for (const QString& key : keys.split(' ', Qt::SkipEmptyParts)) {
@@ -382,14 +411,27 @@ private slots:
                 QTest::keyClick(target, Qt::Key_Tab);
             else if (key == "Shift+Tab")
                 QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
+            else if (key == "F10")
+                QTest::keyClick(target, Qt::Key_F10);
+            else if (key == "Alt") {
+                QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+                QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : Window(), Qt::Key_Alt);
+            } else
+                QFAIL(qPrintable("no such key in the table: " + key));
         }
         QCOMPARE(Flags(), flagsAfter);
         QWidget* focus = QApplication::focusWidget();
+        auto* bar = static_cast<QMainWindow*>(Window())->menuBar();
         QString focused = focus == Form1->ClientArea() ? "window" : "other";
+        if (focus == bar)
+            focused = "menu bar: " + (bar->activeAction() ? bar->activeAction()->text() : QString("none highlighted"));
         for (TControl* c : std::initializer_list<TControl*>{Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4, Form1->Memo1})
             if (focus == c->Widget())
                 focused = c->Name.c_str();
         QCOMPARE(focused, focusAfter);
+        if (focus != bar)
+            QVERIFY2(!bar->activeAction(), "the menu bar still shows an item highlighted");
+        QCOMPARE(closes, closesAfter);
     }
 
     // Every close request in every run state: the close query runs and stops an active run

@@ -98,6 +98,13 @@ alt_f4() {
     xdotool key --clearmodifiers alt+F4
 }
 
+# Keys typed into the window, one keystroke after the other: "alt space" is Alt pressed and
+# released on its own, then Space.
+keys() {
+    xdotool windowactivate --sync "$WINDOW" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers --delay 50 "$@"
+}
+
 # How a taskbar or pager closes a window: it asks the window manager.
 wm_close() {
     wmctrl -i -c "$WINDOW"
