@@ -11,6 +11,10 @@
 #include <QAction>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -311,16 +315,59 @@ private slots:
         QCOMPARE(edit->maximumBlockCount(), 0);  // no limit
     }
 
+    // The font each control really draws with: every caption laid out as the control lays it
+    // out, and every glyph of it taken from one Japanese Gothic face, none of them the face's
+    // empty box for a character it lacks and none borrowed from another font.
+    void theFontIsAJapaneseGothicWithEveryCaptionGlyph_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Start") << "Button1" << "開始";
+        QTest::newRow("Stop") << "Button2" << "中止";
+        QTest::newRow("Pause") << "Button3" << "一時停止";
+        QTest::newRow("Resume") << "Button4" << "再開";
+        QTest::newRow("menu item") << "menu bar" << "終了";
+        QTest::newRow("window title") << "window" << "サンプル";
+        QTest::newRow("the list's numbers") << "Memo1" << "0123456789";
+    }
     void theFontIsAJapaneseGothicWithEveryCaptionGlyph()
     {
-        const QFont font = Form1->Button1->Widget()->font();
+        QFETCH(QString, where);
+        QFETCH(QString, text);
+        auto* bar = static_cast<QMainWindow*>(Window())->menuBar();
+        QWidget* widget = where == "menu bar" ? bar : where == "window" ? Window() : nullptr;
+        for (TComponent* c : Form1->Components())
+            if (c->Name.c_str() == where)
+                widget = static_cast<TControl*>(c)->Widget();
+        QVERIFY(widget);
+        if (auto* button = qobject_cast<QPushButton*>(widget))
+            QCOMPARE(button->text(), text);
+        if (where == "menu bar")
+            QCOMPARE(bar->actions().value(0)->text(), text);
+
+        const QFont font = widget->font();
         QCOMPARE(font.pixelSize(), 12);
         const QString family = QFontInfo(font).family();
         QVERIFY2(family.contains("Gothic") || family.contains("ゴシック"), qPrintable("the font in use is " + family));
-        const QFontMetrics metrics(font);
-        for (const QString caption : {"サンプル", "開始", "中止", "一時停止", "再開", "終了", "0123456789"})
-            for (const QChar c : caption)
-                QVERIFY2(metrics.inFont(c), qPrintable(QString("%1 has no glyph for %2").arg(family, c)));
+
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            QVERIFY2(raw.familyName() == family,
+                     qPrintable(QString("part of '%1' is drawn in %2, not in %3").arg(text, raw.familyName(), family)));
+            for (const quint32 glyph : run.glyphIndexes()) {
+                QVERIFY2(glyph != 0, qPrintable(QString("'%1' has a character that %2 draws as its empty box").arg(text, family)));
+                QVERIFY2(!raw.pathForGlyph(glyph).isEmpty(), qPrintable(QString("'%1' has an empty glyph in %2").arg(text, family)));
+                ++glyphs;
+            }
+        }
+        QCOMPARE(glyphs, text.size());
+        for (const QChar c : text)
+            QVERIFY2(QRawFont::fromFont(font).supportsCharacter(c), qPrintable(QString("%1 has no glyph for %2").arg(family, c)));
     }
 
     void theListKeepsItsNewestLineInView()
