@@ -15,10 +15,11 @@ wait_until() {
     done
 }
 
+# E2E_SCREEN, if set, is the screen's size and depth, as Xvfb takes it: 1024x768x24 otherwise.
 start_desktop() {
     E2E_TMP=$(mktemp -d)
     exec {displayfd}>"$E2E_TMP/display"
-    Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+    Xvfb -displayfd "$displayfd" -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
     XVFB_PID=$!
     wait_until 10 test -s "$E2E_TMP/display" || die "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
     exec {displayfd}>&-
