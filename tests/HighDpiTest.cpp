@@ -159,6 +159,19 @@ double BestOverlapAnyShift(const QImage& area, Render render, int threshold)
     return best;
 }
 
+// Whether the screen pixels at `at`, or one either side of it along `step`, hold an edge of a
+// control: clearly darker than the window's background `beyond`.
+bool EdgeAt(const QImage& image, QPoint at, QPoint step, QPoint beyond)
+{
+    const int background = qGray(image.pixel(beyond));
+    for (const int k : {-1, 0, 1}) {
+        const QPoint p = at + k * step;
+        if (image.rect().contains(p) && qGray(image.pixel(p)) < background - 20)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 class HighDpiTest : public QObject {
@@ -256,6 +269,33 @@ private slots:
         }
         QMenuBar* bar = Window()->menuBar();
         const QRect item = bar->actionGeometry(bar->actions().value(0));
+        if (QTest::currentTestFailed())
+            return;
+        // And in the picture: each control's outline is drawn where its place times the scale
+        // says, on every side that has the window's background beyond it.
+        for (const Described& d : described) {
+            const QRectF r = QRectF(d.rect.translated(client));
+            const int left = int(std::floor(r.left() * scale_)), right = int(std::ceil(r.right() * scale_)) - 1;
+            const int top = int(std::floor(r.top() * scale_)), bottom = int(std::ceil(r.bottom() * scale_)) - 1;
+            const int middleX = (left + right) / 2, middleY = (top + bottom) / 2;
+            const int gap = int(std::ceil(2 * scale_));
+            struct Side {
+                const char* name;
+                bool open;  // the window's background lies beyond it
+                QPoint at, step, beyond;
+            };
+            const Side sides[] = {
+                {"left", d.rect.left() > 0, {left, middleY}, {1, 0}, {left - gap, middleY}},
+                {"right", true, {right, middleY}, {1, 0}, {right + gap, middleY}},
+                {"top", d.rect.top() > 0, {middleX, top}, {0, 1}, {middleX, top - gap}},
+                {"bottom", true, {middleX, bottom}, {0, 1}, {middleX, bottom + gap}},
+            };
+            for (const Side& side : sides)
+                if (side.open)
+                    QVERIFY2(EdgeAt(grab_, side.at, side.step, side.beyond),
+                             qPrintable(QString("no %1 edge of %2 is drawn at %3,%4").arg(side.name, d.control->Name.c_str())
+                                            .arg(side.at.x()).arg(side.at.y())));
+        }
         QVERIFY(!item.isEmpty());
         QVERIFY(bar->rect().contains(item));
         QVERIFY(inside.contains(Native(QRectF(item.translated(bar->mapTo(Window(), QPoint(0, 0)))), scale_)));
