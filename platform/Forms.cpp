@@ -3,6 +3,8 @@
 #include "Application.h"
 #include "Controls.h"
 #include "Exception.h"
+#include "FormScale.h"
+#include "MenuKeys.h"
 #include "Menus.h"
 
 #include <QCloseEvent>
@@ -21,6 +23,7 @@ public:
     {
         auto* scroll = new QScrollArea;
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes round the controls only
         scroll->setWidgetResizable(true);  // fills the window, but never shrinks below its controls
         scroll->setBackgroundRole(QPalette::Button);
         clientArea_ = new QWidget;
@@ -30,6 +33,7 @@ public:
         setCentralWidget(scroll);
         menuBar()->setNativeMenuBar(false);
         menuBar()->hide();  // until the form has a menu
+        AddMenuKeys(menuBar());
     }
 
     QWidget* ClientArea() const { return clientArea_; }
@@ -137,8 +141,10 @@ bool TCustomForm::ReadProperty(TFormReader& Reader)
         OnCloseQuery = Reader.CloseQueryEvent();
     else if (name == "OldCreateOrder")
         Reader.Boolean();  // the order of create and destroy events: this layer has neither
-    else if (name == "PixelsPerInch" || name == "TextHeight")
-        Reader.Integer(1, 10000);  // the screen the layout was made for; Qt scales for others
+    else if (name == "PixelsPerInch")
+        pixelsPerInch_ = Reader.Integer(1, 10000);  // the screen the layout was made for
+    else if (name == "TextHeight")
+        Reader.Integer(1, 10000);  // the font's height on that screen: the font says it already
     else
         return TComponent::ReadProperty(Reader);
     return true;
@@ -146,6 +152,16 @@ bool TCustomForm::ReadProperty(TFormReader& Reader)
 
 void TCustomForm::Loaded()
 {
+    // The description's pixels, in Qt's logical ones. The window's place on the screen is
+    // kept; its size, the controls' places and sizes and the font's height are scaled.
+    if (pixelsPerInch_ != LogicalPixelsPerInch) {
+        width_ = ToLogical(width_, pixelsPerInch_);
+        height_ = ToLogical(height_, pixelsPerInch_);
+        font_.height = ToLogical(font_.height, pixelsPerInch_);
+        for (TComponent* component : Components())
+            if (auto* control = dynamic_cast<TControl*>(component))
+                control->Widget()->setGeometry(ToLogical(control->Widget()->geometry(), pixelsPerInch_));
+    }
     ApplyFont();
     if (menu_) {
         for (TMenuItem* item : menu_->Items())

@@ -7,7 +7,11 @@
 // which the controls keep the place and size the description gives them; the client area
 // scrolls when the window is made smaller than its controls. The window's outer size (frame,
 // title bar and menu bar included) is the description's, as closely as the window manager
-// allows, but never so small that a control is cut off when the window first opens.
+// allows, but never so small that a control is cut off when the window first opens. Sizes
+// and places are in pixels of a screen at the description's PixelsPerInch (FormScale.h).
+//
+// Tab and Shift+Tab go round the enabled controls in their TabOrder, and nothing else of the
+// window takes the focus; F10 or a lone Alt reach the menu bar (MenuKeys.h).
 //
 // Every close request (Close, the close box, Alt+F4, the window manager's or taskbar's close,
 // the end of the session) asks OnCloseQuery first. The main form's close then ends the
@@ -70,6 +74,7 @@ private:
     TMainMenu* menu_ = nullptr;
     std::vector<TControl*> tabOrder_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // the outer frame, as described
+    int pixelsPerInch_ = 96;                           // of the screen it was described on
     FontDescription font_;
 };
 

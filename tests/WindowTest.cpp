@@ -11,6 +11,10 @@
 #include <QAction>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -311,16 +315,59 @@ private slots:
         QCOMPARE(edit->maximumBlockCount(), 0);  // no limit
     }
 
+    // The font each control really draws with: every caption laid out as the control lays it
+    // out, and every glyph of it taken from one Japanese Gothic face, none of them the face's
+    // empty box for a character it lacks and none borrowed from another font.
+    void theFontIsAJapaneseGothicWithEveryCaptionGlyph_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Start") << "Button1" << "開始";
+        QTest::newRow("Stop") << "Button2" << "中止";
+        QTest::newRow("Pause") << "Button3" << "一時停止";
+        QTest::newRow("Resume") << "Button4" << "再開";
+        QTest::newRow("menu item") << "menu bar" << "終了";
+        QTest::newRow("window title") << "window" << "サンプル";
+        QTest::newRow("the list's numbers") << "Memo1" << "0123456789";
+    }
     void theFontIsAJapaneseGothicWithEveryCaptionGlyph()
     {
-        const QFont font = Form1->Button1->Widget()->font();
+        QFETCH(QString, where);
+        QFETCH(QString, text);
+        auto* bar = static_cast<QMainWindow*>(Window())->menuBar();
+        QWidget* widget = where == "menu bar" ? bar : where == "window" ? Window() : nullptr;
+        for (TComponent* c : Form1->Components())
+            if (c->Name.c_str() == where)
+                widget = static_cast<TControl*>(c)->Widget();
+        QVERIFY(widget);
+        if (auto* button = qobject_cast<QPushButton*>(widget))
+            QCOMPARE(button->text(), text);
+        if (where == "menu bar")
+            QCOMPARE(bar->actions().value(0)->text(), text);
+
+        const QFont font = widget->font();
         QCOMPARE(font.pixelSize(), 12);
         const QString family = QFontInfo(font).family();
         QVERIFY2(family.contains("Gothic") || family.contains("ゴシック"), qPrintable("the font in use is " + family));
-        const QFontMetrics metrics(font);
-        for (const QString caption : {"サンプル", "開始", "中止", "一時停止", "再開", "終了", "0123456789"})
-            for (const QChar c : caption)
-                QVERIFY2(metrics.inFont(c), qPrintable(QString("%1 has no glyph for %2").arg(family, c)));
+
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            QVERIFY2(raw.familyName() == family,
+                     qPrintable(QString("part of '%1' is drawn in %2, not in %3").arg(text, raw.familyName(), family)));
+            for (const quint32 glyph : run.glyphIndexes()) {
+                QVERIFY2(glyph != 0, qPrintable(QString("'%1' has a character that %2 draws as its empty box").arg(text, family)));
+                QVERIFY2(!raw.pathForGlyph(glyph).isEmpty(), qPrintable(QString("'%1' has an empty glyph in %2").arg(text, family)));
+                ++glyphs;
+            }
+        }
+        QCOMPARE(glyphs, text.size());
+        for (const QChar c : text)
+            QVERIFY2(QRawFont::fromFont(font).supportsCharacter(c), qPrintable(QString("%1 has no glyph for %2").arg(family, c)));
     }
 
     void theListKeepsItsNewestLineInView()
@@ -345,29 +392,58 @@ private slots:
         QCOMPARE(Form1->Button4->Widget()->geometry(), QRect(80, 32, 75, 25));
     }
 
-    // Keys on the focused control, as a table: key, the control that has the focus before,
-    // the flags and the focused control after.
+    // Keys as a person types them, as a table: the keys from the window as it opens, then the
+    // flags, the focused control ("window" when the focus rests on the form, "menu bar: item"
+    // when the bar has the keyboard with that item highlighted) and how many close requests
+    // reached the close query.
     void theKeyboardDrivesTheButtons_data()
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("flagsAfter");
         QTest::addColumn<QString>("focusAfter");
-        QTest::newRow("Start has the focus at open") << "" << "1000" << "Button1";
-        QTest::newRow("Space presses Start; the focus rests on the window") << "Space" << "0110" << "window";
-        QTest::newRow("Enter presses Start") << "Enter" << "0110" << "window";
-        QTest::newRow("Esc presses nothing") << "Esc" << "1000" << "Button1";
-        QTest::newRow("Tab from the window goes to the next enabled button") << "Space Tab" << "0110" << "Button2";
-        QTest::newRow("then Tab skips nothing enabled") << "Space Tab Tab" << "0110" << "Button3";
-        QTest::newRow("Enter on Pause pauses; the focus rests again") << "Space Tab Tab Enter" << "0101" << "window";
-        QTest::newRow("Tab skips disabled Start and Pause") << "Space Tab Tab Enter Tab Tab" << "0101" << "Button4";
-        QTest::newRow("Shift+Tab goes back") << "Space Tab Tab Shift+Tab" << "0110" << "Button2";
-        QTest::newRow("Tab goes on from the last button to the list") << "Tab Tab Tab Tab" << "1000" << "Memo1";
+        QTest::addColumn<int>("closesAfter");
+        QTest::newRow("Start has the focus at open") << "" << "1000" << "Button1" << 0;
+        QTest::newRow("Space presses Start; the focus rests on the window") << "Space" << "0110" << "window" << 0;
+        QTest::newRow("Enter presses Start") << "Enter" << "0110" << "window" << 0;
+        QTest::newRow("Esc presses nothing") << "Esc" << "1000" << "Button1" << 0;
+        QTest::newRow("Enter on the window presses nothing") << "Space Enter Space Esc" << "0110" << "window" << 0;
+        QTest::newRow("Tab from the window goes to the next enabled button") << "Space Tab" << "0110" << "Button2" << 0;
+        QTest::newRow("then Tab skips nothing enabled") << "Space Tab Tab" << "0110" << "Button3" << 0;
+        QTest::newRow("Enter on Pause pauses; the focus rests again") << "Space Tab Tab Enter" << "0101" << "window" << 0;
+        QTest::newRow("Tab skips disabled Start and Pause") << "Space Tab Tab Enter Tab Tab" << "0101" << "Button4" << 0;
+        QTest::newRow("Enter on Resume resumes") << "Space Tab Tab Enter Tab Tab Enter" << "0110" << "window" << 0;
+        QTest::newRow("Space on Stop stops") << "Space Tab Space" << "1010" << "window" << 0;
+        QTest::newRow("Shift+Tab goes back") << "Space Tab Tab Shift+Tab" << "0110" << "Button2" << 0;
+        QTest::newRow("Shift+Tab from the window goes back to the list") << "Space Shift+Tab" << "0110" << "Memo1" << 0;
+        QTest::newRow("Tab from Start skips the disabled buttons to the list") << "Tab" << "1000" << "Memo1" << 0;
+        QTest::newRow("Tab from the list goes round to Start") << "Tab Tab" << "1000" << "Button1" << 0;
+        QTest::newRow("Shift+Tab from Start goes round to the list") << "Shift+Tab" << "1000" << "Memo1" << 0;
+        QTest::newRow("the list takes Enter and Space as text") << "Tab Enter Space" << "1000" << "Memo1" << 0;
+        QTest::newRow("F10 gives the menu bar the keyboard") << "F10" << "1000" << "menu bar: 終了" << 0;
+        QTest::newRow("Alt on its own does the same") << "Alt" << "1000" << "menu bar: 終了" << 0;
+        QTest::newRow("Esc leaves the menu bar, back to Start") << "F10 Esc" << "1000" << "Button1" << 0;
+        QTest::newRow("F10 again leaves it") << "F10 F10" << "1000" << "Button1" << 0;
+        QTest::newRow("Alt again leaves it") << "Alt Alt" << "1000" << "Button1" << 0;
+        QTest::newRow("Esc leaves it back to the list") << "Tab F10 Esc" << "1000" << "Memo1" << 0;
+        QTest::newRow("Esc leaves it back to the window") << "Space F10 Esc" << "0110" << "window" << 0;
+        QTest::newRow("Enter on 終了 closes") << "F10 Enter" << "1000" << "Button1" << 1;
+        QTest::newRow("Space on 終了 closes") << "F10 Space" << "1000" << "Button1" << 1;
+        QTest::newRow("Alt, then Enter closes") << "Alt Enter" << "1000" << "Button1" << 1;
+        QTest::newRow("F10 Enter closes during a run") << "Space F10 Enter" << "0110" << "window" << 1;
+        QTest::newRow("F10 Enter closes from the list") << "Tab F10 Enter" << "1000" << "Memo1" << 1;
     }
     void theKeyboardDrivesTheButtons()
     {
         QFETCH(QString, keys);
         QFETCH(QString, flagsAfter);
         QFETCH(QString, focusAfter);
+        QFETCH(int, closesAfter);
+        int closes = 0;
+        const TCloseQueryEvent windowsOwn = Form1->OnCloseQuery;
+        Form1->OnCloseQuery = TCloseQueryEvent([&](TObject* sender, bool& CanClose) {
+            ++closes;
+            windowsOwn(sender, CanClose);
+        });
         QApplication::setActiveWindow(Window());
         QVERIFY(QTest::qWaitForWindowActive(Window()));
         for (const QString& key : keys.split(' ', Qt::SkipEmptyParts)) {
@@ -382,14 +458,27 @@ private slots:
                 QTest::keyClick(target, Qt::Key_Tab);
             else if (key == "Shift+Tab")
                 QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
+            else if (key == "F10")
+                QTest::keyClick(target, Qt::Key_F10);
+            else if (key == "Alt") {
+                QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+                QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : Window(), Qt::Key_Alt);
+            } else
+                QFAIL(qPrintable("no such key in the table: " + key));
         }
         QCOMPARE(Flags(), flagsAfter);
         QWidget* focus = QApplication::focusWidget();
+        auto* bar = static_cast<QMainWindow*>(Window())->menuBar();
         QString focused = focus == Form1->ClientArea() ? "window" : "other";
+        if (focus == bar)
+            focused = "menu bar: " + (bar->activeAction() ? bar->activeAction()->text() : QString("none highlighted"));
         for (TControl* c : std::initializer_list<TControl*>{Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4, Form1->Memo1})
             if (focus == c->Widget())
                 focused = c->Name.c_str();
         QCOMPARE(focused, focusAfter);
+        if (focus != bar)
+            QVERIFY2(!bar->activeAction(), "the menu bar still shows an item highlighted");
+        QCOMPARE(closes, closesAfter);
     }
 
     // Every close request in every run state: the close query runs and stops an active run

@@ -19,7 +19,7 @@ expect_exit_0 10 "after resizing"
 
 runs=0
 for state in idle running paused stopped; do
-    for request in close-box alt-f4 exit-item wm-close; do
+    for request in close-box alt-f4 exit-item wm-close f10-enter alt-space; do
         launch "$program"
         into_state "$state"
         close_by "$request"

@@ -15,10 +15,11 @@ wait_until() {
     done
 }
 
+# E2E_SCREEN, if set, is the screen's size and depth, as Xvfb takes it: 1024x768x24 otherwise.
 start_desktop() {
     E2E_TMP=$(mktemp -d)
     exec {displayfd}>"$E2E_TMP/display"
-    Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+    Xvfb -displayfd "$displayfd" -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
     XVFB_PID=$!
     wait_until 10 test -s "$E2E_TMP/display" || die "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
     exec {displayfd}>&-
@@ -98,6 +99,13 @@ alt_f4() {
     xdotool key --clearmodifiers alt+F4
 }
 
+# Keys typed into the window, one keystroke after the other: "alt space" is Alt pressed and
+# released on its own, then Space.
+keys() {
+    xdotool windowactivate --sync "$WINDOW" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers --delay 50 "$@"
+}
+
 # How a taskbar or pager closes a window: it asks the window manager.
 wm_close() {
     wmctrl -i -c "$WINDOW"
@@ -134,6 +142,8 @@ close_by() {
     alt-f4) alt_f4 ;;
     exit-item) choose_exit ;;
     wm-close) wm_close ;;
+    f10-enter) keys F10 Return ;;
+    alt-space) keys alt space ;;
     *) die "no close request '$1'" ;;
     esac
 }

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The installed program: cmake --install into a temporary prefix, the desktop entry, the icon
+# theme's files and the AppStream metadata checked with the desktop's own validators, then the
+# program started from the prefix the way a launcher would, from its desktop entry.
+# Usage: installed.sh <build directory> <MAINICON.xpm>
+
+source "$(dirname "$0")/desktop.sh"
+build=$1
+xpm=$2
+id=org.example.thread_sample
+start_desktop  # removes $E2E_TMP when the test ends
+prefix=$E2E_TMP/prefix
+scratch=$E2E_TMP/scratch
+mkdir -p "$scratch"
+
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || die "cmake --install failed: $(cat "$scratch/install.log")"
+
+entry=$prefix/share/applications/$id.desktop
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+icons=$prefix/share/icons/hicolor
+for file in "$prefix/bin/thread-sample" "$entry" "$metainfo" "$icons/scalable/apps/$id.svg"; do
+    [ -f "$file" ] || die "not installed: ${file#"$prefix"/}"
+done
+[ -x "$prefix/bin/thread-sample" ] || die "bin/thread-sample is not executable"
+
+# The validators: any hint, warning or error fails.
+out=$(desktop-file-validate "$entry" 2>&1) || die "desktop-file-validate failed: $out"
+[ -z "$out" ] || die "desktop-file-validate: $out"
+out=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1) || die "appstreamcli validate: $out"
+out=$(appstreamcli validate-tree --no-net --strict "$prefix" 2>&1) || die "appstreamcli validate-tree: $out"
+
+# The desktop entry: one group, so a key is a line of its own.
+key() { sed -n "s/^$1=//p" "$entry"; }
+[ "$(key Type)" = Application ] || die "Type is '$(key Type)'"
+[ "$(key Name)" = サンプル ] || die "Name is '$(key Name)', expected サンプル"
+case ";$(key Categories)" in *";Development;"*) ;; *) die "Categories '$(key Categories)' lack Development" ;; esac
+[ "$(key Icon)" = "$id" ] || die "Icon is '$(key Icon)', expected $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || die "the metadata does not launch $id.desktop"
+grep -q "<binary>thread-sample</binary>" "$metainfo" || die "the metadata does not provide the binary"
+
+# The icon: the 32 x 32 picture is MAINICON pixel for pixel; each larger one is MAINICON with
+# every pixel repeated, and the scalable one draws the same pixels at any size.
+same() { # <expected> <actual> <what>
+    local differ
+    differ=$(compare -metric AE "$1" "$2" null: 2>&1) || die "$3 differs from MAINICON in $differ pixels"
+}
+same "$xpm" "$icons/32x32/apps/$id.png" "the 32 x 32 icon"
+for size in 64 128 256; do
+    png=$icons/${size}x${size}/apps/$id.png
+    [ -f "$png" ] || die "not installed: ${size}x${size}/apps/$id.png"
+    convert "$xpm" -sample "${size}x${size}" "$scratch/sample.png"
+    same "$scratch/sample.png" "$png" "the ${size} x ${size} icon"
+    rsvg-convert -w "$size" -h "$size" "$icons/scalable/apps/$id.svg" -o "$scratch/svg.png"
+    same "$scratch/sample.png" "$scratch/svg.png" "the scalable icon at ${size} x ${size}"
+done
+rsvg-convert "$icons/scalable/apps/$id.svg" -o "$scratch/svg.png"
+same "$xpm" "$scratch/svg.png" "the scalable icon at its own size"
+
+# Started as a launcher starts it: the entry's command, found on the PATH, from elsewhere.
+command=$(key Exec | sed 's/ *%[a-zA-Z]//g')
+found=$(PATH="$prefix/bin:$PATH" command -v "${command%% *}") || die "Exec '$command' is not on the PATH"
+[ "$found" = "$prefix/bin/thread-sample" ] || die "Exec '$command' runs $found, not the installed program"
+cd /
+PATH="$prefix/bin:$PATH" launch $command
+# The window manager ties the window to its entry by its class, and shows the icon.
+class=$(xprop -id "$WINDOW" WM_CLASS | sed 's/.*, "\(.*\)"/\1/')
+[ "$class" = "$(key StartupWMClass)" ] || die "the window's class is '$class', the entry's StartupWMClass '$(key StartupWMClass)'"
+xprop -id "$WINDOW" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || die "the window has no 32 x 32 icon"
+choose_exit
+expect_exit_0 10 "the installed program, after 終了"
+echo "PASS: installed into a prefix; desktop entry, metadata and icons valid and the same picture; the installed program ran and ended with exit code 0"
