@@ -86,7 +86,7 @@ private slots:
     {
         delete Application;
         Application = nullptr;
-        QCOMPARE(ThreadCount(), baseline_);  // no worker thread is left behind
+        VERIFY_THREAD_COUNT(baseline_);  // no worker thread is left behind
     }
 
     void changesRunOnTheUiThreadOneAtATimeInOrder()
@@ -214,7 +214,7 @@ private slots:
         WAIT_FOR(worker->Parked());
         const std::size_t atDisposal = landed.size();
         delete worker;
-        QCOMPARE(ThreadCount(), before);  // its thread has ended
+        VERIFY_THREAD_COUNT(before);  // its thread has ended
         ProcessPending();
         QCOMPARE(landed.size(), atDisposal);
     }
@@ -230,7 +230,7 @@ private slots:
         WAIT_FOR(landed.size() >= 10);
         const std::size_t atDisposal = landed.size();
         delete worker;  // not touching the events: its next change is waiting, or about to
-        QCOMPARE(ThreadCount(), before);
+        VERIFY_THREAD_COUNT(before);
         ProcessPending();
         QCOMPARE(landed.size(), atDisposal);
     }
@@ -336,7 +336,7 @@ private slots:
         ProcessPending();
         QCOMPARE(landed.size(), atClose);
         TThread::EndAll();  // joins both and deletes them
-        QCOMPARE(ThreadCount(), baseline_);
+        VERIFY_THREAD_COUNT(baseline_);
         QCOMPARE(landed.size(), atClose);
         QVERIFY(heldLanded.empty());
     }

@@ -118,7 +118,7 @@ private slots:
     {
         delete Application;  // the exit processing, as after WinMain
         Application = nullptr;
-        QCOMPARE(ThreadCount(), baseline_);
+        VERIFY_THREAD_COUNT(baseline_);
     }
 
     // Each step is "<step>:<flags after it>"; every sequence starts from the window as it opens.
@@ -233,7 +233,7 @@ private slots:
         const QStringList held = Lines();
         Press(Form1->Button2);
         QVERIFY(!Form1->Thread);
-        QCOMPARE(ThreadCount(), baseline_);
+        VERIFY_THREAD_COUNT(baseline_);
         QCOMPARE(Flags(), QString("1000"));
         ProcessPending();
         QCOMPARE(Lines(), held);
