@@ -266,7 +266,7 @@ void Memory(Bench& b, int, const Emit& record)
     record("threads before", "product", "", threads);
     for (int run = 1; run <= b.options.runs; ++run) {
         b.product.FullRun();
-        leftBehind += ThreadCount() != threads;
+        leftBehind += !ThreadCountSettlesAt(threads);
         if (run == 1 || run == 10 || run == b.options.runs)
             record("resident memory after " + std::to_string(run) + (run == 1 ? " run" : " runs"), "product", "MiB",
                  MiB(ResidentKiB()));
@@ -279,7 +279,7 @@ void Memory(Bench& b, int, const Emit& record)
         RunUntil([&] { return b.product.Held(); }, "a paused worker was never held");
         b.product.PressStop();
         RunUntil([&] { return !b.product.Active(); }, "a paused worker did not end on Stop");
-        leftBehind += ThreadCount() != threads;
+        leftBehind += !ThreadCountSettlesAt(threads);
     }
     record("resident memory after " + std::to_string(b.options.runs) + " Pause-then-Stop cycles", "product", "MiB",
          MiB(ResidentKiB()));

@@ -27,6 +27,9 @@ void RunFor(double ms);
 // The process's resident memory in KiB and its thread count, as the kernel reports them.
 long ResidentKiB();
 int ThreadCount();
+// Whether the thread count comes to n within 200 ms. The kernel goes on counting a thread for
+// a moment after a join on it has returned, while it finishes tearing it down.
+bool ThreadCountSettlesAt(int n);
 
 // The value below which a fraction p (0..1) of the values lie, by nearest rank.
 double Percentile(std::vector<double> values, double p);

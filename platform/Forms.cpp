@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Controls.h"
 #include "Exception.h"
+#include "FramePacer.h"
 #include "Menus.h"
 
 #include <QCloseEvent>
@@ -30,6 +31,7 @@ public:
         setCentralWidget(scroll);
         menuBar()->setNativeMenuBar(false);
         menuBar()->hide();  // until the form has a menu
+        new FramePacer(this);
     }
 
     QWidget* ClientArea() const { return clientArea_; }
