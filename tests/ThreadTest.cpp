@@ -89,10 +89,25 @@ private slots:
         VERIFY_THREAD_COUNT(baseline_);  // no worker thread is left behind
     }
 
+    // A worker watches for its change to be carried out for a moment, then sleeps until it
+    // is: quick changes and changes that outlast the watch must both be waited for.
+    void changesRunOnTheUiThreadOneAtATimeInOrder_data()
+    {
+        QTest::addColumn<int>("changeMicroseconds");
+        QTest::newRow("quick changes") << 0;
+        QTest::newRow("changes that take a millisecond") << 1000;
+    }
     void changesRunOnTheUiThreadOneAtATimeInOrder()
     {
+        QFETCH(int, changeMicroseconds);
         std::vector<int> landed;
         const auto worker = std::make_unique<Counter>(500, landed);  // owned here, not by itself
+        worker->duringChange = [changeMicroseconds](int) {
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.nsecsElapsed() < changeMicroseconds * 1000LL) {
+            }
+        };
         worker->Resume();
         WAIT_FOR(worker->reachedEnd);
         QVERIFY2(IsCount(landed, 500), "every change landed once, in order");

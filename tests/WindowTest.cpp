@@ -196,11 +196,9 @@ private slots:
     {
         Press(Form1->Button1);
         WAIT_FOR(LineCount() >= 4990);
-        // One pass of the loop carries out at most one change of the worker.
-        QVERIFY(RunUntil([] {
-            QCoreApplication::processEvents();
-            return LastLine() == "5000";
-        }));
+        // One pass of the loop carries out at most one change of the worker, so looking after
+        // every pass finds the last line landed and the end row not yet begun.
+        QVERIFY(RunUntil([] { return LastLine() == "5000"; }));
         QCOMPARE(Flags(), QString("0110"));
         Press(Form1->Button2);
         QCOMPARE(Flags(), QString("1010"));
