@@ -31,10 +31,11 @@ public:
         setCentralWidget(scroll);
         menuBar()->setNativeMenuBar(false);
         menuBar()->hide();  // until the form has a menu
-        new FramePacer(this);
+        pacer_ = new FramePacer(this);
     }
 
     QWidget* ClientArea() const { return clientArea_; }
+    FramePacer* Pacer() const { return pacer_; }
 
 protected:
     // The close box, Alt+F4 and the window manager's close: the form decides, and the window
@@ -59,6 +60,7 @@ protected:
 private:
     TCustomForm& form_;
     QWidget* clientArea_;
+    FramePacer* pacer_;
 };
 
 namespace {
@@ -87,6 +89,11 @@ QWidget* TCustomForm::Window() const
 QWidget* TCustomForm::ClientArea() const
 {
     return window_->ClientArea();
+}
+
+FramePacer* TCustomForm::Pacer() const
+{
+    return window_->Pacer();
 }
 
 void TCustomForm::ReadForm(const TFormClass& cls)

@@ -25,6 +25,7 @@ class QWidget;
 class TControl;
 class TMainMenu;
 class FormWindow;
+class FramePacer;
 
 class TCustomForm : public TComponent {
 public:
@@ -42,6 +43,7 @@ public:
 
     QWidget* Window() const;      // the top-level widget
     QWidget* ClientArea() const;  // the controls' parent
+    FramePacer* Pacer() const;    // paints the window once per frame (FramePacer.h)
     TMainMenu* Menu() const { return menu_; }
 
     bool ReadProperty(TFormReader& Reader) override;

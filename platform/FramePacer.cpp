@@ -10,6 +10,16 @@ FramePacer::FramePacer(QWidget* window) : QObject(window), window_(window)
     window_->installEventFilter(this);
 }
 
+void FramePacer::AddClient(Client* client)
+{
+    clients_.push_back(client);
+}
+
+void FramePacer::RemoveClient(Client* client)
+{
+    std::erase(clients_, client);
+}
+
 qint64 FramePacer::FrameNanoseconds() const
 {
     const QScreen* screen = window_->screen();
@@ -32,6 +42,8 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event)
     if (held_.isActive())
         return true;
     sinceLastFrame_.start();
+    for (Client* client : clients_)
+        client->BeforeFrame();
     return false;
 }
 
