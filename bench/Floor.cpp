@@ -2,6 +2,8 @@
 
 #include "Measure.h"
 
+#include "Unit1.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 
@@ -51,5 +53,14 @@ double BareAppends(QPlainTextEdit* edit, int count)
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < count; ++i)
         edit->appendPlainText(QString::number(i));
+    return MillisecondsSince(start);
+}
+
+double LayerAppends(int count)
+{
+    Form1->Memo1->Lines->Clear();
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < count; ++i)
+        Form1->Memo1->Lines->Add(AnsiString(i));
     return MillisecondsSince(start);
 }

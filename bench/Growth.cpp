@@ -27,10 +27,11 @@ protected:
     }
 };
 
-// The lines averaged over for one length: enough to span many frames of the screen.
+// The lines averaged over for one length: the 4,000 before it (four fifths of it for shorter
+// lists), enough to span several frames of the screen.
 int WindowFor(int length)
 {
-    return std::min(1000, length / 2);
+    return std::min(4000, length * 4 / 5);
 }
 
 }  // namespace

@@ -6,6 +6,6 @@
 #include <vector>
 
 // Runs one count of `lines` lines into Form1's text box and returns, for each length in
-// `lengths`, the cost per line of the lines just before the list reached that length, in
-// microseconds.
+// `lengths`, the mean cost per line of the 4,000 lines before the list reached that length
+// (four fifths of it for shorter lists), in microseconds.
 std::vector<double> PerLineCosts(int lines, const std::vector<int>& lengths);

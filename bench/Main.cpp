@@ -4,11 +4,11 @@
 // Figures, each repeated and reported as median [smallest – largest]:
 //   full run       Start click to end row, 5,001 lines; the floor is 5,001 bare round trips
 //                  between two threads plus 5,001 bare appends to the same text box
-//   input delay    a posted key's wait for its handler during a run: median, p99, max
+//   input delay    a posted key's wait for its handler during runs: median, p99, max
 //   pause, stop    lines that land after a Pause or Stop click at a random moment
 //   growth         cost per line as the list grows to 500,000 lines (our layer only)
-//   memory         resident memory and threads after 1, 10 and 100 runs and 100
-//                  Pause-then-Stop cycles (our layer only)
+//   memory         resident memory after 1, 10 and 100 runs and 100 Pause-then-Stop cycles,
+//                  and threads left after each (our layer only)
 // Within a figure the contenders take turns, in an order that rotates with each repetition,
 // so that the machine's other work falls on all of them alike.
 //
@@ -45,7 +45,6 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -60,6 +59,7 @@ struct Options {
     int lines = 500000;    // the growth count
     int growthReps = 5;
     int runs = 100;        // full runs, then as many Pause-then-Stop cycles, for memory
+    int memoryReps = 5;
     QStringList platforms; // the first is this process's own
     QStringList figures;   // to run only some of the figures, by their ids
     QString json = "bench-results.json";
@@ -99,7 +99,7 @@ Options Parse(const QStringList& args)
         else if (a == "--twin")
             o.twin = true;
         else if (a == "--smoke") {
-            o.reps = 1, o.trials = 2, o.lines = 5000, o.growthReps = 1, o.runs = 10;
+            o.reps = 1, o.trials = 2, o.lines = 5000, o.growthReps = 1, o.runs = 10, o.memoryReps = 1;
             o.forwarded << "--smoke";
         } else
             Fail(qPrintable("unknown option " + a));
@@ -155,21 +155,30 @@ void FullRun(Bench& b, int rep, const Emit& record)
             record("full run", "floor", "ms", trips + appends);
             record("full run", "floor: round trips", "ms", trips);
             record("full run", "floor: bare appends", "ms", appends);
+            Settle();
+            record("full run", "floor: our bare appends", "ms", LayerAppends(RunLines));
         }
         Settle();
     }
 }
 
+// As many full runs as it takes to post 500 events during them, so that the p99 of one
+// repetition rests on a few events rather than on the single slowest one.
 void InputDelay(Bench& b, int rep, const Emit& record)
 {
+    constexpr std::size_t Events = 500;
     for (int which : Rotated<int>({0, 1}, rep)) {
         Contender& c = b.Get(which);
         InputProbe probe(c.Window());
-        probe.Start();
-        c.FullRun();
-        const std::vector<double> delays = probe.Stop();
-        if (delays.empty())
-            Fail("no probe event arrived during a run");
+        std::vector<double> delays;
+        while (delays.size() < Events) {
+            probe.Start();
+            c.FullRun();
+            const std::vector<double> run = probe.Stop();
+            if (run.empty())
+                Fail("no probe event arrived during a run");
+            delays.insert(delays.end(), run.begin(), run.end());
+        }
         record("input delay: median", c.Name(), "ms", Median(delays));
         record("input delay: p99", c.Name(), "ms", Percentile(delays, 0.99));
         record("input delay: max", c.Name(), "ms", *std::max_element(delays.begin(), delays.end()));
@@ -209,12 +218,13 @@ int LinesAfterClick(Contender& c, bool pause, double delayMs)
 
 void PauseAndStop(Bench& b, int rep, const Emit& record)
 {
-    const int trials = std::max(1, b.options.trials / b.options.reps);
+    const int trials = (b.options.trials + b.options.reps - 1) / b.options.reps;  // this repetition's share
     for (int which : Rotated<int>({0, 1}, rep)) {
         Contender& c = b.Get(which);
-        // Random moments within the first four fifths of a run of this contender.
-        const double run = Median(b.results.Values("full run", b.platform, c.Name()));
-        std::uniform_real_distribution<double> moment(0, 0.8 * (std::isnan(run) ? 200 : run));
+        // Random moments within the first four fifths of a run of the product, the shorter
+        // run, for both contenders alike.
+        const double run = Median(b.results.Values("full run", b.platform, "product"));
+        std::uniform_real_distribution<double> moment(0, 0.8 * (std::isnan(run) ? 100 : run));
         for (bool pause : {true, false}) {
             int most = 0, done = 0;
             while (done < trials) {
@@ -259,6 +269,9 @@ double MiB(long kib)
     return double(kib) / 1024;
 }
 
+// One sequence: full runs, then as many Pause-then-Stop cycles, with resident memory noted
+// after 1, 10 and all of the runs and after the cycles, and the thread count checked after
+// each run and cycle. Each repetition goes on from where the last one left the process.
 void Memory(Bench& b, int, const Emit& record)
 {
     const int threads = ThreadCount();
@@ -269,7 +282,7 @@ void Memory(Bench& b, int, const Emit& record)
         leftBehind += !ThreadCountSettlesAt(threads);
         if (run == 1 || run == 10 || run == b.options.runs)
             record("resident memory after " + std::to_string(run) + (run == 1 ? " run" : " runs"), "product", "MiB",
-                 MiB(ResidentKiB()));
+                   MiB(ResidentKiB()));
     }
     for (int cycle = 1; cycle <= b.options.runs; ++cycle) {
         b.product.Edit()->clear();
@@ -282,8 +295,9 @@ void Memory(Bench& b, int, const Emit& record)
         leftBehind += !ThreadCountSettlesAt(threads);
     }
     record("resident memory after " + std::to_string(b.options.runs) + " Pause-then-Stop cycles", "product", "MiB",
-         MiB(ResidentKiB()));
+           MiB(ResidentKiB()));
     record("runs and cycles that left a thread behind", "product", "", leftBehind);
+    Settle();
 }
 
 struct Figure {
@@ -299,7 +313,7 @@ std::vector<Figure> Plan(const Options& o)
         {"full-run", true, o.reps, FullRun},
         {"input-delay", true, o.reps, InputDelay},
         {"pause-stop", true, o.reps, PauseAndStop},
-        {"memory", false, 1, Memory},
+        {"memory", false, o.memoryReps, Memory},
         {"growth", false, o.growthReps, Growth},
     };
     if (!o.figures.isEmpty())
@@ -375,6 +389,7 @@ private:
 
 int TwinMain(Bench& b)
 {
+    std::cout.precision(10);
     WarmUp(b);
     std::cout << "ready" << std::endl;
     const std::vector<Figure> plan = Plan(b.options);
@@ -439,16 +454,18 @@ std::vector<Target> Targets(const Results& r, const Options& o)
     const std::string last = "per-line cost at " + std::to_string(o.lines) + " lines";
     t.push_back({"per-line cost at " + std::to_string(o.lines) + " ÷ at 5000", main,
                  PairedRatio(r, main, last, "product", "product", "per-line cost at 5000 lines"), 1.5, true});
-    const auto value = [&](const std::string& figure) {
-        const Summary s = r.Summarize(figure, main, "product");
-        return s ? s.median : NAN;
-    };
-    t.push_back({"resident memory after " + std::to_string(o.runs) + " runs − after 10 (MiB)", main,
-                 value("resident memory after " + std::to_string(o.runs) + " runs") -
-                     value("resident memory after 10 runs"),
+    // Memory: the largest growth from 10 runs to all of them in any repetition.
+    double growth = NAN;
+    for (int rep = 0; rep < o.memoryReps; ++rep) {
+        const double all = r.Value("resident memory after " + std::to_string(o.runs) + " runs", main, "product", rep);
+        const double ten = r.Value("resident memory after 10 runs", main, "product", rep);
+        if (!std::isnan(all - ten))
+            growth = std::isnan(growth) ? all - ten : std::max(growth, all - ten);
+    }
+    t.push_back({"resident memory after " + std::to_string(o.runs) + " runs − after 10, worst (MiB)", main, growth,
                  1, true});
     t.push_back({"runs and cycles that left a thread behind", main,
-                 value("runs and cycles that left a thread behind"), 0, false});
+                 Most(r, "runs and cycles that left a thread behind", main, "product"), 0, false});
     return t;
 }
 
@@ -467,7 +484,8 @@ void PrintFigures(const Results& r, const Options& o)
     std::printf("\n%-58s %-10s %-22s %s\n", "figure", "platform", "contender", "median [smallest – largest]");
     for (const std::string& figure : FigureNames(r))
         for (const QString& p : o.platforms)
-            for (const char* contender : {"product", "peer", "floor", "floor: round trips", "floor: bare appends"}) {
+            for (const char* contender :
+                 {"product", "peer", "floor", "floor: round trips", "floor: bare appends", "floor: our bare appends"}) {
                 const Summary s = r.Summarize(figure, p.toStdString(), contender);
                 if (!s)
                     continue;
@@ -488,30 +506,87 @@ void PrintTargets(const std::vector<Target>& targets)
                     std::isnan(t.value) ? "not measured" : t.Met() ? "met" : "NOT MET");
 }
 
-// The README's table: each figure with the product, the peer and the floor side by side.
+// The README's table: each figure with the product, the peer and the floor side by side, and
+// the target it is held to.
 void PrintMarkdown(const Results& r, const Options& o, const std::vector<Target>& targets)
 {
-    std::printf("\n| Measured | Platform | Product | Peer | Floor |\n|---|---|---|---|---|\n");
-    for (const std::string& figure : FigureNames(r)) {
-        if (figure.find("events") != std::string::npos || figure.find("trials") != std::string::npos)
+    const auto cell = [&](const std::string& figure, const std::string& platform, const char* contender, int decimals) {
+        return Format(r.Summarize(figure, platform, contender), decimals);
+    };
+    const auto target = [&](const std::string& name, const std::string& platform) -> std::string {
+        for (const Target& t : targets)
+            if (t.name == name && t.platform == platform) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%.3g (%s %g%s)", t.value, t.atMost ? "≤" : "=", t.limit,
+                              std::isnan(t.value) ? ", not measured" : t.Met() ? ", met" : ", **not met**");
+                return text;
+            }
+        return "";
+    };
+    const auto row = [](const std::string& what, const std::string& platform, const std::string& product,
+                        const std::string& peer, const std::string& floor, const std::string& ratio) {
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", what.c_str(), platform.c_str(), product.c_str(), peer.c_str(),
+                    floor.c_str(), ratio.c_str());
+    };
+
+    std::printf("\n| Measured | Platform | Product | Peer | Floor | Ratio or figure (target) |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const QString& p : o.platforms) {
+        const std::string pl = p.toStdString();
+        if (!r.Summarize("full run", pl, "product"))
             continue;
-        for (const QString& p : o.platforms) {
-            const Summary product = r.Summarize(figure, p.toStdString(), "product");
-            if (!product)
+        row("Full run, 5,001 lines (ms)", pl, cell("full run", pl, "product", 1), cell("full run", pl, "peer", 1),
+            cell("full run", pl, "floor", 1),
+            "÷ peer " + target("full run ÷ peer", pl) + "; ÷ floor " + target("full run ÷ floor", pl));
+        row("Floor: round trips; bare appends; our layer's bare appends (ms)", pl, "", "",
+            cell("full run", pl, "floor: round trips", 1) + "; " + cell("full run", pl, "floor: bare appends", 1) +
+                "; " + cell("full run", pl, "floor: our bare appends", 1),
+            "");
+    }
+    for (const QString& p : o.platforms) {
+        const std::string pl = p.toStdString();
+        if (!r.Summarize("input delay: median", pl, "product"))
+            continue;
+        row("Input delay during a run, median (ms)", pl, cell("input delay: median", pl, "product", 3),
+            cell("input delay: median", pl, "peer", 3), "", "worst run " + target("input delay median, worst run (ms)", pl));
+        row("Input delay during a run, p99 (ms)", pl, cell("input delay: p99", pl, "product", 3),
+            cell("input delay: p99", pl, "peer", 3), "", "worst run " + target("input delay p99, worst run (ms)", pl));
+        row("Input delay during a run, max (ms)", pl, cell("input delay: max", pl, "product", 3),
+            cell("input delay: max", pl, "peer", 3), "", "");
+    }
+    for (const QString& p : o.platforms) {
+        const std::string pl = p.toStdString();
+        for (const char* click : {"Pause", "Stop"}) {
+            const std::string figure = std::string("lines after ") + click;
+            const Summary trials = r.Summarize(figure + ": trials", pl, "product");
+            if (!trials)
                 continue;
-            const auto unit = std::find_if(r.Samples().begin(), r.Samples().end(),
-                                           [&](const Sample& x) { return x.figure == figure; })->unit;
-            const int decimals = unit.empty() || unit == "lines" ? 0 : product.median < 10 ? 3 : 1;
-            std::printf("| %s%s | %s | %s | %s | %s |\n", figure.c_str(), unit.empty() ? "" : (" (" + unit + ")").c_str(),
-                        qPrintable(p), Format(product, decimals).c_str(),
-                        Format(r.Summarize(figure, p.toStdString(), "peer"), decimals).c_str(),
-                        Format(r.Summarize(figure, p.toStdString(), "floor"), decimals).c_str());
+            row("Lines landing after " + std::string(click) + ", most in a trial (" +
+                    std::to_string(int(trials.median * trials.count)) + " trials each)",
+                pl, cell(figure + ": most", pl, "product", 0), cell(figure + ": most", pl, "peer", 0), "",
+                "most in any trial " + target(figure + ", most in a trial", pl));
         }
     }
-    std::printf("\n| Target | Platform | Measured | Limit | |\n|---|---|---|---|---|\n");
-    for (const Target& t : targets)
-        std::printf("| %s | %s | %.3f | %s %g | %s |\n", t.name.c_str(), t.platform.c_str(), t.value,
-                    t.atMost ? "≤" : "=", t.limit, std::isnan(t.value) ? "not measured" : t.Met() ? "met" : "**not met**");
+    const std::string main = o.platforms[0].toStdString();
+    for (int length : {5000, 50000, 500000})
+        if (length <= o.lines && r.Summarize("per-line cost at " + std::to_string(length) + " lines", main, "product"))
+            row("Cost per line at " + std::to_string(length) + " lines (µs)", main,
+                cell("per-line cost at " + std::to_string(length) + " lines", main, "product", 1), "", "",
+                length == o.lines ? "÷ at 5000 " + target("per-line cost at " + std::to_string(o.lines) + " ÷ at 5000", main)
+                                  : "");
+    const std::string runs = std::to_string(o.runs);
+    if (r.Summarize("resident memory after 10 runs", main, "product")) {
+        row("Resident memory after 1, 10, " + runs + " runs; after " + runs + " Pause-then-Stop cycles (MiB)", main,
+            cell("resident memory after 1 run", main, "product", 1) + "; " +
+                cell("resident memory after 10 runs", main, "product", 1) + "; " +
+                cell("resident memory after " + runs + " runs", main, "product", 1) + "; " +
+                cell("resident memory after " + runs + " Pause-then-Stop cycles", main, "product", 1),
+            "", "", runs + " runs − 10, worst " + target("resident memory after " + runs + " runs − after 10, worst (MiB)", main));
+        row("Threads before; runs and cycles that left a thread behind", main,
+            cell("threads before", main, "product", 0) + "; " +
+                cell("runs and cycles that left a thread behind", main, "product", 0),
+            "", "", "left behind " + target("runs and cycles that left a thread behind", main));
+    }
 }
 
 bool WriteJson(const Results& r, const std::vector<Target>& targets, const Options& o, const QString& path)

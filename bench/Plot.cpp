@@ -25,7 +25,7 @@ QString Thousands(int n)
 bool PlotGrowth(const GrowthCurve& curve, const QString& title, const QString& path)
 {
     const int width = 800, height = 450;
-    const QRectF plot(80, 50, width - 110, height - 120);
+    const QRectF plot(80, 50, width - 130, height - 120);
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
@@ -86,6 +86,17 @@ bool PlotGrowth(const GrowthCurve& curve, const QString& title, const QString& p
         p.drawLine(QPointF(plot.left(), y(limit)), QPointF(plot.right(), y(limit)));
         p.drawText(QRectF(plot.left() + 6, y(limit) - 20, 300, 18), Qt::AlignLeft, "1.5 × the cost at 5,000 lines");
     }
+
+    // The legend, in the top right corner.
+    const QRectF legend(plot.right() - 230, plot.top() + 8, 222, 44);
+    p.fillRect(legend.adjusted(-4, -2, 4, 2), Qt::white);
+    p.fillRect(QRectF(legend.left(), legend.top() + 26, 24, 12), QColor(70, 130, 200, 60));
+    p.setPen(QPen(QColor(30, 80, 160), 2));
+    p.drawLine(QPointF(legend.left(), legend.top() + 9), QPointF(legend.left() + 24, legend.top() + 9));
+    p.setPen(Qt::black);
+    p.drawText(QRectF(legend.left() + 32, legend.top(), 200, 18), Qt::AlignLeft | Qt::AlignVCenter, "median of the counts");
+    p.drawText(QRectF(legend.left() + 32, legend.top() + 22, 200, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               "smallest to largest");
 
     p.setPen(QPen(QColor(30, 80, 160), 2));
     for (std::size_t i = 1; i < curve.lengths.size(); ++i)
