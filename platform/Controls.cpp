@@ -3,17 +3,27 @@
 #include "Application.h"
 #include "FormReader.h"
 #include "Forms.h"
+#include "FramePacer.h"
 #include "UiThread.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
+TCustomForm* FormOf(TComponent* owner)
+{
+    return dynamic_cast<TCustomForm*>(owner);
+}
+
 QWidget* ClientAreaOf(TComponent* owner)
 {
-    auto* form = dynamic_cast<TCustomForm*>(owner);
+    TCustomForm* form = FormOf(owner);
     return form ? form->ClientArea() : nullptr;
 }
 
@@ -121,26 +131,93 @@ bool TButton::ReadProperty(TFormReader& Reader)
 
 namespace {
 
-class MemoLines : public TStrings {
+// The lines of a TMemo. An append puts its line into the document at once; the box's own
+// work for it (laying the line out, updating the scroll range, scrolling to it and painting)
+// waits for the window's next frame and is done there once for every line added since, since
+// only then can the person see it. Done after every line, that work cost many times more
+// than the append itself.
+class MemoLines : public TStrings, public FramePacer::Client {
 public:
-    explicit MemoLines(QPlainTextEdit* edit) : edit_(edit) {}
+    MemoLines(QPlainTextEdit* edit, FramePacer* pacer) : edit_(edit), pacer_(pacer)
+    {
+        if (pacer_)
+            pacer_->AddClient(this);
+    }
+
+    ~MemoLines() override
+    {
+        if (pacer_)
+            pacer_->RemoveClient(this);
+    }
 
     void Clear() override
     {
-        UiThread::Perform([&] { edit_->clear(); });
+        UiThread::Perform([&] {
+            edit_->clear();
+            behind_ = false;
+        });
     }
 
     void Add(const AnsiString& S) override
     {
-        UiThread::Perform([&] {
-            edit_->appendPlainText(ToQString(S));
-            QScrollBar* bar = edit_->verticalScrollBar();
-            bar->setValue(bar->maximum());
-        });
+        UiThread::Perform([&] { Append(ToQString(S)); });
+    }
+
+    void BeforeFrame() override
+    {
+        if (behind_)
+            CatchUp();
     }
 
 private:
+    void Append(const QString& line)
+    {
+        if (!pacer_ || !edit_->isVisible()) {  // no frames to catch up in: the usual way
+            edit_->appendPlainText(line);
+            ScrollToEnd();
+            return;
+        }
+        // As appendPlainText does it, with the text cursor's formats, but with the document
+        // layout's signals, through which the box would do its work now, held back.
+        QTextDocument* document = edit_->document();
+        const QTextCursor current = edit_->textCursor();
+        QTextCursor end(document);
+        {
+            const QSignalBlocker quiet(document->documentLayout());
+            end.beginEditBlock();
+            end.movePosition(QTextCursor::End);
+            if (!document->isEmpty())
+                end.insertBlock(current.blockFormat(), current.charFormat());
+            else
+                end.setCharFormat(current.charFormat());
+            end.insertText(line);
+            end.endEditBlock();
+        }
+        behind_ = true;
+        edit_->viewport()->update();  // asks for the frame
+    }
+
+    // Tells the box that the document has grown, as the held-back signal would have: it lays
+    // out the lines it will show and sets its scroll range. Then the newest line is scrolled
+    // into view and the whole box repainted.
+    void CatchUp()
+    {
+        behind_ = false;
+        QAbstractTextDocumentLayout* layout = edit_->document()->documentLayout();
+        emit layout->documentSizeChanged(layout->documentSize());
+        ScrollToEnd();
+        edit_->viewport()->update();
+    }
+
+    void ScrollToEnd()
+    {
+        QScrollBar* bar = edit_->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+
     QPlainTextEdit* const edit_;
+    FramePacer* const pacer_;  // the form's; none for a memo that is not on a form
+    bool behind_ = false;      // lines were added that the box has not yet been told about
 };
 
 }  // namespace
@@ -148,7 +225,7 @@ private:
 TMemo::TMemo(TComponent* AOwner)
     : TControl(AOwner, new QPlainTextEdit),
       edit_(static_cast<QPlainTextEdit*>(Widget())),
-      lines_(std::make_unique<MemoLines>(edit_)),
+      lines_(std::make_unique<MemoLines>(edit_, FormOf(AOwner) ? FormOf(AOwner)->Pacer() : nullptr)),
       Lines(lines_.get())
 {
     edit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);

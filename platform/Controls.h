@@ -72,8 +72,9 @@ public:
 };
 
 // A multi-line text box that the user can edit: it wraps words, shows no scroll bars, has
-// no length limit, and Tab leaves it. Its lines are Lines; a line added through Lines is
-// scrolled into view.
+// no length limit, and Tab leaves it. Its lines are Lines. A line added through Lines is in
+// the text at once, and on screen, scrolled into view, from the window's next frame on: the
+// box lays out, scrolls and paints once per frame, not once per line.
 class TMemo : public TControl {
 public:
     static constexpr const char* ClassNameText = "TMemo";

@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "Exception.h"
 #include "FormScale.h"
+#include "FramePacer.h"
 #include "MenuKeys.h"
 #include "Menus.h"
 
@@ -34,9 +35,11 @@ public:
         menuBar()->setNativeMenuBar(false);
         menuBar()->hide();  // until the form has a menu
         AddMenuKeys(menuBar());
+        pacer_ = new FramePacer(this);
     }
 
     QWidget* ClientArea() const { return clientArea_; }
+    FramePacer* Pacer() const { return pacer_; }
 
 protected:
     // The close box, Alt+F4 and the window manager's close: the form decides, and the window
@@ -61,6 +64,7 @@ protected:
 private:
     TCustomForm& form_;
     QWidget* clientArea_;
+    FramePacer* pacer_;
 };
 
 namespace {
@@ -89,6 +93,11 @@ QWidget* TCustomForm::Window() const
 QWidget* TCustomForm::ClientArea() const
 {
     return window_->ClientArea();
+}
+
+FramePacer* TCustomForm::Pacer() const
+{
+    return window_->Pacer();
 }
 
 void TCustomForm::ReadForm(const TFormClass& cls)

@@ -29,6 +29,7 @@ class QWidget;
 class TControl;
 class TMainMenu;
 class FormWindow;
+class FramePacer;
 
 class TCustomForm : public TComponent {
 public:
@@ -46,6 +47,7 @@ public:
 
     QWidget* Window() const;      // the top-level widget
     QWidget* ClientArea() const;  // the controls' parent
+    FramePacer* Pacer() const;    // paints the window once per frame (FramePacer.h)
     TMainMenu* Menu() const { return menu_; }
 
     bool ReadProperty(TFormReader& Reader) override;

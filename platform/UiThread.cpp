@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -64,6 +65,21 @@ Queue& Q()
 
 thread_local WorkerControl* currentWorker = nullptr;
 
+// How long a thread that has handed over a change watches for it to be carried out before it
+// goes to sleep. A change is a few microseconds of work for the UI thread; the UI thread
+// painting a frame or handling a person's input takes it longer, and the thread sleeps then.
+constexpr std::chrono::microseconds WatchTime{50};
+
+// Tells the processor that this thread only watches a value, for a moment.
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 // The functions below expect the lock to be held.
 
 void Push(Queue& q, UiChange& change)
@@ -91,11 +107,24 @@ UiChange* PopFront(Queue& q)
     return change;
 }
 
+// Gives a change that its thread waits for back to that thread. The thread may destroy the
+// change as soon as it sees `settled`, so nothing touches the change after that store, except
+// to wake a thread that sleeps on `done`: that one cannot return before the lock is released.
+void Settle(UiChange& change, UiChange::State state)
+{
+    change.state = state;
+    const bool sleeping = change.sleeping;
+    change.settled.store(true, std::memory_order_release);
+    if (sleeping)
+        change.done.notify_one();
+}
+
 void Refuse(UiChange& change)
 {
-    change.state = UiChange::State::Refused;
     if (change.waits)
-        change.done.notify_one();
+        Settle(change, UiChange::State::Refused);
+    else
+        change.state = UiChange::State::Refused;
 }
 
 // Takes out and refuses every queued item that matches.
@@ -153,8 +182,7 @@ void Drain()
             }
             guard.lock();
             change->error = error;
-            change->state = UiChange::State::Done;
-            change->done.notify_one();  // its thread may destroy it as soon as we unlock
+            Settle(*change, UiChange::State::Done);
         } else {
             change->state = UiChange::State::Done;
             guard.unlock();
@@ -203,16 +231,31 @@ void HandOver(UiChange& change)
     std::unique_lock guard(q.lock);
     WaitWhileHeld(q, guard);
     change.waits = true;
+    change.sleeping = false;
+    change.settled.store(false, std::memory_order_relaxed);
     change.worker = currentWorker;
     change.error = nullptr;
     Push(q, change);
-    change.done.wait(guard, [&] { return change.state != UiChange::State::Queued; });
+    guard.unlock();
+
+    // The UI thread usually carries a change out within tens of microseconds. Watching for
+    // that for a moment, rather than going to sleep at once, spares this thread being woken,
+    // and the UI thread too, since the next change then reaches it before it has gone back
+    // to sleep. A change that takes longer is waited for asleep.
+    const auto giveUp = std::chrono::steady_clock::now() + WatchTime;
+    while (!change.settled.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp)
+        CpuRelax();
+    if (!change.settled.load(std::memory_order_acquire)) {
+        guard.lock();
+        change.sleeping = true;
+        change.done.wait(guard, [&] { return change.settled.load(std::memory_order_relaxed); });
+        guard.unlock();
+    }
+
     if (change.state == UiChange::State::Refused)
         throw ThreadAbandoned{};
-    if (change.error) {
-        guard.unlock();
+    if (change.error)
         std::rethrow_exception(change.error);
-    }
 }
 
 void Post(UiChange& notice, WorkerControl* about)

@@ -17,6 +17,7 @@
 // Everything below is guarded by one lock, so that a worker's safe point and the UI thread's
 // Suspend, Resume, disposal and Close can never cross each other.
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -45,6 +46,8 @@ struct UiChange {
 
     State state = State::Idle;
     bool waits = false;               // a change that its thread waits for; else a notice
+    bool sleeping = false;            // its thread has stopped watching `settled` and sleeps on `done`
+    std::atomic<bool> settled{false}; // carried out or refused; once set, its thread may go on
     WorkerControl* worker = nullptr;  // whose change it is, if a worker's
     std::exception_ptr error;         // what the change threw, passed back to its thread
     std::condition_variable done;
@@ -61,7 +64,9 @@ void Close();
 bool IsCurrent();
 
 // Other threads: wait at the safe point, queue the change, wait until it has been carried out.
-// Rethrows what the change threw; throws ThreadAbandoned if the change was refused.
+// The wait watches for a moment before it sleeps, since the UI thread usually carries a
+// change out within microseconds. Rethrows what the change threw; throws ThreadAbandoned if
+// the change was refused.
 void HandOver(UiChange& change);
 // Any thread: queue a notice for the UI thread without waiting for it. Dropped if the loop
 // has ended or the worker it concerns has been abandoned. A notice must not throw.

@@ -15,8 +15,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 // Threads of this process, as the kernel counts them.
 inline int ThreadCount()
@@ -33,6 +35,25 @@ inline int ThreadCount()
     }
     return -1;
 }
+
+// The kernel goes on counting a thread for a moment after a join on it has returned, while it
+// finishes tearing the thread down. Waits up to 200 ms for the count to come to n, without
+// running the event loop, so that only that tear-down can bring it there.
+inline bool ThreadCountSettlesAt(int n)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (ThreadCount() != n) {
+        if (clock.elapsed() > 200)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+#define VERIFY_THREAD_COUNT(n)                                                              \
+    QVERIFY2(ThreadCountSettlesAt(n),                                                       \
+             qPrintable(QString("%1 threads, expected %2").arg(ThreadCount()).arg(n)))
 
 // Runs the UI thread's event loop, as the program's own loop would, until done() holds or
 // timeoutMs have passed; returns done(). (QTest's QTRY_ macros sleep between two passes of

@@ -86,13 +86,28 @@ private slots:
     {
         delete Application;
         Application = nullptr;
-        QCOMPARE(ThreadCount(), baseline_);  // no worker thread is left behind
+        VERIFY_THREAD_COUNT(baseline_);  // no worker thread is left behind
     }
 
+    // A worker watches for its change to be carried out for a moment, then sleeps until it
+    // is: quick changes and changes that outlast the watch must both be waited for.
+    void changesRunOnTheUiThreadOneAtATimeInOrder_data()
+    {
+        QTest::addColumn<int>("changeMicroseconds");
+        QTest::newRow("quick changes") << 0;
+        QTest::newRow("changes that take a millisecond") << 1000;
+    }
     void changesRunOnTheUiThreadOneAtATimeInOrder()
     {
+        QFETCH(int, changeMicroseconds);
         std::vector<int> landed;
         const auto worker = std::make_unique<Counter>(500, landed);  // owned here, not by itself
+        worker->duringChange = [changeMicroseconds](int) {
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.nsecsElapsed() < changeMicroseconds * 1000LL) {
+            }
+        };
         worker->Resume();
         WAIT_FOR(worker->reachedEnd);
         QVERIFY2(IsCount(landed, 500), "every change landed once, in order");
@@ -214,7 +229,7 @@ private slots:
         WAIT_FOR(worker->Parked());
         const std::size_t atDisposal = landed.size();
         delete worker;
-        QCOMPARE(ThreadCount(), before);  // its thread has ended
+        VERIFY_THREAD_COUNT(before);  // its thread has ended
         ProcessPending();
         QCOMPARE(landed.size(), atDisposal);
     }
@@ -230,7 +245,7 @@ private slots:
         WAIT_FOR(landed.size() >= 10);
         const std::size_t atDisposal = landed.size();
         delete worker;  // not touching the events: its next change is waiting, or about to
-        QCOMPARE(ThreadCount(), before);
+        VERIFY_THREAD_COUNT(before);
         ProcessPending();
         QCOMPARE(landed.size(), atDisposal);
     }
@@ -372,7 +387,7 @@ private slots:
         ProcessPending();
         QCOMPARE(landed.size(), atClose);
         TThread::EndAll();  // joins both and deletes them
-        QCOMPARE(ThreadCount(), baseline_);
+        VERIFY_THREAD_COUNT(baseline_);
         QCOMPARE(landed.size(), atClose);
         QVERIFY(heldLanded.empty());
     }

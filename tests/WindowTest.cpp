@@ -19,10 +19,15 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -74,6 +79,27 @@ QString CountProblem(const QStringList& lines, int n)
         QVERIFY2(problem.isEmpty(), qPrintable(problem));           \
     } while (false)
 
+// Calls `seen` each time the widget is about to paint itself.
+class PaintWatcher : public QObject {
+public:
+    PaintWatcher(QWidget* widget, std::function<void()> seen) : widget_(widget), seen_(std::move(seen))
+    {
+        widget_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::Paint)
+            seen_();
+        return false;
+    }
+
+private:
+    QWidget* const widget_;
+    const std::function<void()> seen_;
+};
+
 void Press(TButton* button)
 {
     QTest::mouseClick(button->Widget(), Qt::LeftButton);
@@ -122,7 +148,7 @@ private slots:
     {
         delete Application;  // the exit processing, as after WinMain
         Application = nullptr;
-        QCOMPARE(ThreadCount(), baseline_);
+        VERIFY_THREAD_COUNT(baseline_);
     }
 
     // Each step is "<step>:<flags after it>"; every sequence starts from the window as it opens.
@@ -200,11 +226,9 @@ private slots:
     {
         Press(Form1->Button1);
         WAIT_FOR(LineCount() >= 4990);
-        // One pass of the loop carries out at most one change of the worker.
-        QVERIFY(RunUntil([] {
-            QCoreApplication::processEvents();
-            return LastLine() == "5000";
-        }));
+        // One pass of the loop carries out at most one change of the worker, so looking after
+        // every pass finds the last line landed and the end row not yet begun.
+        QVERIFY(RunUntil([] { return LastLine() == "5000"; }));
         QCOMPARE(Flags(), QString("0110"));
         Press(Form1->Button2);
         QCOMPARE(Flags(), QString("1010"));
@@ -237,7 +261,7 @@ private slots:
         const QStringList held = Lines();
         Press(Form1->Button2);
         QVERIFY(!Form1->Thread);
-        QCOMPARE(ThreadCount(), baseline_);
+        VERIFY_THREAD_COUNT(baseline_);
         QCOMPARE(Flags(), QString("1000"));
         ProcessPending();
         QCOMPARE(Lines(), held);
@@ -370,14 +394,56 @@ private slots:
             QVERIFY2(QRawFont::fromFont(font).supportsCharacter(c), qPrintable(QString("%1 has no glyph for %2").arg(family, c)));
     }
 
-    void theListKeepsItsNewestLineInView()
+    // What the person sees of a run: the list is painted while the worker writes, at most
+    // once per frame of the screen, every frame shows the newest line at the bottom of the
+    // box, and a line that has landed is on screen within a frame even while the run is held.
+    void theListIsPaintedOncePerFrameWithItsNewestLineInView()
     {
+        QPlainTextEdit* edit = Form1->Memo1->Edit();
+        const double frameMs = 1000 / Window()->screen()->refreshRate();
+        struct Frame {
+            double atMs;
+            int lines;
+            bool newestInView;
+            bool workerWriting;
+        };
+        std::vector<Frame> frames;
+        QElapsedTimer clock;
+        clock.start();
+        PaintWatcher watcher(edit->viewport(), [&] {
+            QTextCursor end(edit->document());
+            end.movePosition(QTextCursor::End);
+            const QRect newest = edit->cursorRect(end);  // in the box's coordinates
+            frames.push_back({clock.nsecsElapsed() / 1e6, LineCount(),
+                              newest.top() >= 0 && newest.bottom() < edit->viewport()->height(),
+                              Form1->Thread && !Form1->Thread->Parked()});
+        });
+
         Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 300);
-        QScrollBar* bar = Form1->Memo1->Edit()->verticalScrollBar();
+        WAIT_FOR(LineCount() >= 1000);
+        Press(Form1->Button3);
+        WAIT_FOR(Form1->Thread->Parked());
+        const int held = LineCount();
+        WAIT_FOR(!frames.empty() && frames.back().lines == held);
+        Press(Form1->Button4);
+        WAIT_FOR(!Form1->Thread);
+        WAIT_FOR(frames.back().lines == 5001);
+
+        QVERIFY2(std::any_of(frames.begin(), frames.end(), [](const Frame& f) { return f.workerWriting && f.lines > 0; }),
+                 "the list was not painted while the worker wrote");
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i].lines > 20)  // more lines than the box shows
+                QVERIFY2(frames[i].newestInView, qPrintable(QString("frame %1 (%2 lines) did not show the newest line")
+                                                                .arg(i).arg(frames[i].lines)));
+            // Painting paced to the screen; a third of a frame is left for the painting itself.
+            if (i > 0)
+                QVERIFY2(frames[i].atMs - frames[i - 1].atMs >= frameMs * 2 / 3,
+                         qPrintable(QString("frames %1 and %2 were %3 ms apart")
+                                        .arg(i - 1).arg(i).arg(frames[i].atMs - frames[i - 1].atMs)));
+        }
+        QScrollBar* bar = edit->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
-        WAIT_FOR(!Form1->Thread);
     }
 
     void aSmallerWindowScrollsAndTheControlsKeepTheirPlace()

@@ -76,9 +76,11 @@ expect_exit_0() {
     fi
 }
 
-# Clicks a point of the window's client area (the menu bar is at its top).
+# Clicks a point of the window's client area (the menu bar is at its top). xdotool waits
+# 100 ms after a click unless told otherwise; a whole run of the sample takes little more,
+# so a Pause or Stop right after Start would often come too late.
 click() {
-    xdotool mousemove $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click 1
+    xdotool mousemove $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click --delay 1 1
 }
 
 # The controls' centres in the client area; the client area starts below a menu bar of about
@@ -91,7 +93,7 @@ choose_exit()  { click 14 9; }
 
 # The close box: the right-most button of openbox's title bar.
 click_close_box() {
-    xdotool mousemove $((CLIENT_X + CLIENT_W + FRAME_R - 11)) $((CLIENT_Y - FRAME_T + FRAME_T / 2)) click 1
+    xdotool mousemove $((CLIENT_X + CLIENT_W + FRAME_R - 11)) $((CLIENT_Y - FRAME_T + FRAME_T / 2)) click --delay 1 1
 }
 
 alt_f4() {

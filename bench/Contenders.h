@@ -1,0 +1,69 @@
+#pragma once
+// The two windows the benchmark runs side by side, driven the same way: real clicks on their
+// buttons, and a look at the text box and at the worker between two passes of the event loop.
+
+#include <QString>
+
+class QPlainTextEdit;
+class QWidget;
+class PeerWindow;
+
+class Contender {
+public:
+    virtual ~Contender() = default;
+    virtual const char* Name() const = 0;
+    virtual QWidget* Window() const = 0;
+    virtual QPlainTextEdit* Edit() const = 0;
+
+    virtual void PressStart() = 0;
+    virtual void PressStop() = 0;
+    virtual void PressPause() = 0;
+    virtual void PressResume() = 0;
+
+    // A run's worker exists: from Start until it has ended and been disposed of.
+    virtual bool Active() const = 0;
+    // The worker waits at its pause point.
+    virtual bool Held() const = 0;
+
+    int LineCount() const;
+    QString LastLine() const;
+
+    // One whole run, from the Start click until the worker has applied its end row and gone;
+    // checks that the list then holds 0 to 5000. Milliseconds.
+    double FullRun();
+};
+
+// The real window, TForm1, on its layer.
+class Product : public Contender {
+public:
+    Product();  // makes the application object and the window, and shows it
+    ~Product() override;
+    const char* Name() const override { return "product"; }
+    QWidget* Window() const override;
+    QPlainTextEdit* Edit() const override;
+    void PressStart() override;
+    void PressStop() override;
+    void PressPause() override;
+    void PressResume() override;
+    bool Active() const override;
+    bool Held() const override;
+};
+
+// The direct Qt version (Peer.h).
+class Peer : public Contender {
+public:
+    Peer();
+    ~Peer() override;
+    const char* Name() const override { return "peer"; }
+    QWidget* Window() const override;
+    QPlainTextEdit* Edit() const override;
+    void PressStart() override;
+    void PressStop() override;
+    void PressPause() override;
+    void PressResume() override;
+    bool Active() const override;
+    bool Held() const override;
+
+private:
+    PeerWindow* window_;
+};

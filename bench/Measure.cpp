@@ -1,0 +1,101 @@
+#include "Measure.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+void RunUntil(const std::function<bool()>& done, const char* what, int timeoutMs)
+{
+    const Clock::time_point start = Clock::now();
+    QTimer tick;  // wakes the loop now and then, so that the time-out is seen
+    tick.start(50);
+    while (!done()) {
+        if (MillisecondsSince(start) > timeoutMs)
+            Fail(what);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void RunFor(double ms)
+{
+    const Clock::time_point start = Clock::now();
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    wake.start(int(ms));
+    while (MillisecondsSince(start) < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+namespace {
+
+long StatusField(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == key) {
+            long value = -1;
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+}  // namespace
+
+long ResidentKiB()
+{
+    return StatusField("VmRSS:");
+}
+
+int ThreadCount()
+{
+    return int(StatusField("Threads:"));
+}
+
+bool ThreadCountSettlesAt(int n)
+{
+    const Clock::time_point start = Clock::now();
+    while (ThreadCount() != n) {
+        if (MillisecondsSince(start) > 200)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    const std::size_t rank = std::size_t(std::ceil(p * double(values.size())));
+    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void Fail(const char* what)
+{
+    std::fprintf(stderr, "benchmark failed: %s\n", what);
+    std::fflush(stdout);
+    std::_Exit(1);
+}

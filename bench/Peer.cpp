@@ -1,0 +1,131 @@
+#include "Peer.h"
+
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+CountWorker::CountWorker(PeerWindow* window) : window_(window) {}
+
+void CountWorker::stop()
+{
+    stop_ = true;
+    resume();  // a paused worker must wake up to see the flag
+}
+
+void CountWorker::pause()
+{
+    QMutexLocker locker(&pauseLock_);
+    paused_ = true;
+}
+
+void CountWorker::resume()
+{
+    QMutexLocker locker(&pauseLock_);
+    paused_ = false;
+    resumed_.wakeAll();
+}
+
+void CountWorker::waitWhilePaused()
+{
+    QMutexLocker locker(&pauseLock_);
+    while (paused_) {
+        held_ = true;
+        resumed_.wait(&pauseLock_);
+    }
+    held_ = false;
+}
+
+void CountWorker::run()
+{
+    QPlainTextEdit* edit = window_->edit;
+    QMetaObject::invokeMethod(edit, &QPlainTextEdit::clear, Qt::BlockingQueuedConnection);
+    for (int i = 0; i <= 5000; ++i) {
+        waitWhilePaused();
+        if (stop_)
+            break;
+        const QString line = QString::number(i);
+        QMetaObject::invokeMethod(edit, [edit, &line] { edit->appendPlainText(line); },
+                                  Qt::BlockingQueuedConnection);
+    }
+    QMetaObject::invokeMethod(window_, [this] { window_->setIdle(); }, Qt::BlockingQueuedConnection);
+}
+
+PeerWindow::PeerWindow()
+{
+    setWindowTitle(QStringLiteral("Qt peer"));
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    font.setPixelSize(12);
+    setFont(font);
+    menuBar()->addAction(QStringLiteral("終了"), this, &QWidget::close);
+
+    auto* area = new QWidget;
+    setCentralWidget(area);
+    const auto button = [area](const char* caption, int x, int y) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), area);
+        b->setGeometry(x, y, 75, 25);
+        return b;
+    };
+    startButton = button("開始", 0, 0);
+    stopButton = button("中止", 0, 32);
+    pauseButton = button("一時停止", 80, 0);
+    resumeButton = button("再開", 80, 32);
+    edit = new QPlainTextEdit(area);
+    edit->setGeometry(0, 64, 153, 113);
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setTabChangesFocus(true);
+    area->setMinimumSize(155, 177);
+
+    connect(startButton, &QPushButton::clicked, this, &PeerWindow::start);
+    connect(stopButton, &QPushButton::clicked, this, &PeerWindow::stopRun);
+    connect(pauseButton, &QPushButton::clicked, this, &PeerWindow::pauseRun);
+    connect(resumeButton, &QPushButton::clicked, this, &PeerWindow::resumeRun);
+    setIdle();
+}
+
+void PeerWindow::setIdle()
+{
+    startButton->setEnabled(true);
+    stopButton->setEnabled(false);
+    pauseButton->setEnabled(false);
+    resumeButton->setEnabled(false);
+}
+
+void PeerWindow::start()
+{
+    worker = new CountWorker(this);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    startButton->setEnabled(false);
+    stopButton->setEnabled(true);
+    pauseButton->setEnabled(true);
+    resumeButton->setEnabled(false);
+}
+
+void PeerWindow::stopRun()
+{
+    if (worker)
+        worker->stop();
+    startButton->setEnabled(true);
+    stopButton->setEnabled(false);
+    resumeButton->setEnabled(false);
+}
+
+void PeerWindow::pauseRun()
+{
+    if (worker)
+        worker->pause();
+    pauseButton->setEnabled(false);
+    resumeButton->setEnabled(true);
+}
+
+void PeerWindow::resumeRun()
+{
+    if (worker)
+        worker->resume();
+    startButton->setEnabled(false);
+    pauseButton->setEnabled(true);
+    resumeButton->setEnabled(false);
+}
