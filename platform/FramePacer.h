@@ -7,7 +7,8 @@
 // them per refresh. The pacer lets a repaint through when a frame's time has passed since the
 // last one and holds an earlier one until then, so every change is on screen within one
 // frame and the window is never painted more often than the screen can show it. Nothing is
-// dropped or batched: the widgets change at once, only their painting waits.
+// dropped or batched: the widgets change at once, only their painting waits. A repaint asked
+// for at once (QWidget::repaint) waits for its frame too.
 //
 // Clients do the work that brings a widget up to date once per frame, just before the
 // window is painted, instead of after every change (the text box's lines, Controls.cpp).

@@ -202,7 +202,12 @@ private slots:
         QTest::mouseClick(Form1->Button3->Widget(), Qt::LeftButton);
         WAIT_FOR(Form1->Thread && Form1->Thread->Parked());
         ProcessPending();
-        Window()->repaint();  // painted and sent to the X server before the grab below asks it
+        // The window paints at most once per frame, so a repaint asked for now may wait for
+        // the next one. The grab below asks the X server for what it was sent by then.
+        bool painted = false;
+        const PaintWatcher watcher(Form1->Button4->Widget(), [&] { painted = true; });
+        Window()->update();
+        WAIT_FOR(painted);
         grab_ = Window()->screen()->grabWindow(Window()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         QVERIFY(!grab_.isNull());
         const QString picture = qEnvironmentVariable("HIGH_DPI_PICTURE");

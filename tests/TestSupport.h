@@ -14,8 +14,10 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -131,6 +133,27 @@ public:
 private:
     QTimer timer_;
     QPointer<QMessageBox> last_;
+};
+
+// Calls `seen` each time the widget is about to paint itself.
+class PaintWatcher : public QObject {
+public:
+    PaintWatcher(QWidget* widget, std::function<void()> seen) : widget_(widget), seen_(std::move(seen))
+    {
+        widget_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::Paint)
+            seen_();
+        return false;
+    }
+
+private:
+    QWidget* const widget_;
+    const std::function<void()> seen_;
 };
 
 #define SAMPLE_TEST_MAIN(TestClass)                                   \

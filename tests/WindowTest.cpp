@@ -26,7 +26,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -78,27 +77,6 @@ QString CountProblem(const QStringList& lines, int n)
         const QString problem = CountProblem(lines, n);             \
         QVERIFY2(problem.isEmpty(), qPrintable(problem));           \
     } while (false)
-
-// Calls `seen` each time the widget is about to paint itself.
-class PaintWatcher : public QObject {
-public:
-    PaintWatcher(QWidget* widget, std::function<void()> seen) : widget_(widget), seen_(std::move(seen))
-    {
-        widget_->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == widget_ && event->type() == QEvent::Paint)
-            seen_();
-        return false;
-    }
-
-private:
-    QWidget* const widget_;
-    const std::function<void()> seen_;
-};
 
 void Press(TButton* button)
 {
