@@ -203,10 +203,12 @@ private slots:
         WAIT_FOR(Form1->Thread && Form1->Thread->Parked());
         ProcessPending();
         // The window paints at most once per frame, so a repaint asked for now may wait for
-        // the next one. The grab below asks the X server for what it was sent by then.
+        // the next one; all that is marked dirty is painted in that one frame. The grab below
+        // asks the X server for what it was sent by then.
         bool painted = false;
         const PaintWatcher watcher(Form1->Button4->Widget(), [&] { painted = true; });
-        Window()->update();
+        for (QWidget* widget : Window()->findChildren<QWidget*>())
+            widget->update();  // an update of the window alone leaves its opaque children be
         WAIT_FOR(painted);
         grab_ = Window()->screen()->grabWindow(Window()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         QVERIFY(!grab_.isNull());
