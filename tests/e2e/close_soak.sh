@@ -17,8 +17,10 @@ for ((i = 1; i <= times; i++)); do
     state=${states[RANDOM % ${#states[@]}]}
     request=${requests[RANDOM % ${#requests[@]}]}
     # The moment of the close, 0 to 150 ms into the run: the test's input, not a wait for
-    # anything, which is why it is a plain sleep.
-    moment=$(printf '0.%03d' $((RANDOM % 150)))
+    # anything, which is why it is a plain sleep. Drawn here, not inside $(...), where a
+    # subshell would draw it from a fresh seed and the seed would not replay it.
+    moment=$((RANDOM % 150))
+    moment=$(printf '0.%03d' "$moment")
     launch "$program"
     case $state in
     started) press_start ;;
