@@ -16,15 +16,16 @@
 
 namespace {
 
-TCustomForm* FormOf(TComponent* owner)
-{
-    return dynamic_cast<TCustomForm*>(owner);
-}
-
 QWidget* ClientAreaOf(TComponent* owner)
 {
-    TCustomForm* form = FormOf(owner);
+    auto* form = dynamic_cast<TCustomForm*>(owner);
     return form ? form->ClientArea() : nullptr;
+}
+
+FramePacer* PacerOf(TComponent* owner)
+{
+    auto* form = dynamic_cast<TCustomForm*>(owner);
+    return form ? form->Pacer() : nullptr;
 }
 
 QString ToQString(const AnsiString& text)
@@ -225,7 +226,7 @@ private:
 TMemo::TMemo(TComponent* AOwner)
     : TControl(AOwner, new QPlainTextEdit),
       edit_(static_cast<QPlainTextEdit*>(Widget())),
-      lines_(std::make_unique<MemoLines>(edit_, FormOf(AOwner) ? FormOf(AOwner)->Pacer() : nullptr)),
+      lines_(std::make_unique<MemoLines>(edit_, PacerOf(AOwner))),
       Lines(lines_.get())
 {
     edit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -7,6 +7,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include "Form1Flags.h"
 #include "TestSupport.h"
 
 #include <QAccessible>
@@ -38,14 +39,6 @@ void Walk(QAccessibleInterface* root, QList<QAccessibleInterface*>& all, int dep
         all << child;
         Walk(child, all, depth + 1);
     }
-}
-
-QString Flags()
-{
-    QString flags;
-    for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4})
-        flags += b->Enabled ? '1' : '0';
-    return flags;
 }
 
 QString ReadableText(QAccessibleInterface* list)

@@ -15,6 +15,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include "Form1Flags.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -32,14 +33,6 @@
 namespace {
 
 // ---- what the window shows
-
-QString Flags()
-{
-    QString flags;
-    for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4})
-        flags += b->Enabled ? '1' : '0';
-    return flags;
-}
 
 // The numbers in the list, in order. The person's typing holds no digits, so whatever they
 // typed falls away here, and so do the lines that hold nothing else.

@@ -6,6 +6,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include "Form1Flags.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -29,15 +30,6 @@
 #include <vector>
 
 namespace {
-
-// The four buttons' enabled flags, Start to Resume: "1000" is Idle.
-QString Flags()
-{
-    QString flags;
-    for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4})
-        flags += b->Enabled ? '1' : '0';
-    return flags;
-}
 
 // What the list holds; LineCount and LastLine are cheap enough to poll during a run.
 int LineCount()
