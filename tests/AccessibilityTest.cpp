@@ -131,6 +131,11 @@ private slots:
             const QString before = Flags();
             action->doAction(QAccessibleActionInterface::pressAction());
             WAIT_FOR(Flags() != before);
+            // A press through the interface lands a tenth of a second after it is made, and a
+            // whole run takes little more, so the test holds the run's worker from the start:
+            // the window's own holds nest on it, and the run cannot end between two presses.
+            if (press == '1')
+                Form1->Thread->Suspend();
         }
         QCOMPARE(Flags(), flags);
         for (int i = 0; i < 4; ++i) {

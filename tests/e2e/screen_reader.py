@@ -66,16 +66,20 @@ def flags(buttons):
     return "".join("1" if has(b, Atspi.StateType.ENABLED) and has(b, Atspi.StateType.SENSITIVE) else "0" for b in buttons)
 
 
-def press(accessible):
-    """Carries out what a reader offers as pressing or clicking it."""
+def press(accessible, unless_disabled=False):
+    """Carries out what a reader offers as pressing or clicking it. With unless_disabled, a
+    button that has been disabled meanwhile (and so offers nothing) is left alone: False."""
     action = accessible.get_action_iface()
     if action is None:
         fail(f"'{accessible.get_name()}' offers no action")
     names = [action.get_action_name(i) for i in range(action.get_n_actions())]
     chosen = next((n for n in ("Press", "Click") if n in names), None)
     if chosen is None:
+        if unless_disabled and not has(accessible, Atspi.StateType.ENABLED):
+            return False
         fail(f"'{accessible.get_name()}' offers {names}, neither Press nor Click")
     action.do_action(names.index(chosen))
+    return True
 
 
 def text_of(accessible):
@@ -121,11 +125,19 @@ def main():
         fail("終了 is not on a menu bar")
 
     # A run, through the bus alone: Start, some lines, Pause; then read what the list holds.
-    press(buttons[0])
-    wait_for("Start to start a run", lambda: flags(buttons) == "0110")
-    wait_for("the worker's lines in the list", lambda: text_of(memo).count("\n") >= 50)
-    press(buttons[2])
-    wait_for("Pause to hold the run", lambda: flags(buttons) == "0101")
+    # A press through the bus lands a tenth of a second after it is made, and a whole run
+    # takes little more; a run that has ended before its Pause landed is started again.
+    for _ in range(5):
+        press(buttons[0])
+        wait_for("Start to start a run", lambda: flags(buttons) == "0110")
+        wait_for("the worker's lines in the list", lambda: text_of(memo).count("\n") >= 50)
+        if not press(buttons[2], unless_disabled=True):
+            continue  # the run is already over
+        wait_for("Pause to hold the run, or the run to end", lambda: flags(buttons) in ("0101", "1000"))
+        if flags(buttons) == "0101":
+            break
+    else:
+        fail("five runs in a row ended before Pause landed")
     held = text_of(memo)
     if not counted(held):
         fail(f"the list does not read as 0, 1, 2 ...: {held[:60]!r} ... {held[-30:]!r}")
