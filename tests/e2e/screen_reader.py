@@ -126,16 +126,21 @@ def main():
 
     # A run, through the bus alone: Start, some lines, Pause; then read what the list holds.
     # A press through the bus lands a tenth of a second after it is made, and a whole run
-    # takes little more; a run that has ended before its Pause landed is started again.
+    # takes little more: a Pause may land after the run has ended, or while the worker sets
+    # the buttons back at its end (it is held there, and Resume lets it finish). Either way
+    # the run is started again.
     for _ in range(5):
         press(buttons[0])
         wait_for("Start to start a run", lambda: flags(buttons) == "0110")
         wait_for("the worker's lines in the list", lambda: text_of(memo).count("\n") >= 50)
         if not press(buttons[2], unless_disabled=True):
             continue  # the run is already over
-        wait_for("Pause to hold the run, or the run to end", lambda: flags(buttons) in ("0101", "1000"))
+        wait_for("Pause to hold the run, or the run to end", lambda: flags(buttons).endswith("1") or flags(buttons) == "1000")
         if flags(buttons) == "0101":
             break
+        if flags(buttons) != "1000":
+            press(buttons[3])
+            wait_for("Resume to let the run end", lambda: flags(buttons) == "1000")
     else:
         fail("five runs in a row ended before Pause landed")
     held = text_of(memo)
