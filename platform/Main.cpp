@@ -1,6 +1,8 @@
-// The process's entry: a Qt application, the layer's Application, then the program's WinMain.
+// The process's entry: the command line, a Qt application, the layer's Application, then the
+// program's WinMain.
 
 #include "Application.h"
+#include "CommandLine.h"
 #include "WinMain.h"
 
 #include <QApplication>
@@ -15,12 +17,17 @@ const int ShowNormal = 1;
 
 int main(int argc, char* argv[])
 {
-    // The program takes no arguments, and Qt is not given any either: nothing on the
-    // command line changes what it does.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication qt(qtArgc, qtArgv);
+    // The layer's own options are read before Qt starts, as Qt reads its own, so that --help,
+    // --version and a mistake are answered without a display and without opening a window.
+    const CommandLine options = ReadCommandLine(argc, argv);
+    if (options.exitCode)
+        return *options.exitCode;
+    ApplyCommandLine(options);
 
+    // Qt takes its own options (-platform, -style, ...) out of argc and argv.
+    QApplication qt(argc, argv);
+
+    // What is left is the program's, but WinMain reads nothing of it.
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine += (i > 1 ? " " : "") + std::string(argv[i]);

@@ -76,6 +76,7 @@ void TThread::Suspend()
 void TThread::Terminate()
 {
     terminated_ = true;
+    UiThread::Terminate(control_);
 }
 
 void TThread::DoTerminate()

@@ -54,6 +54,7 @@ struct Queue {
     std::size_t length = 0;
     bool wakePosted = false;
     std::vector<WorkerControl*> workers;
+    std::chrono::nanoseconds pace{0};  // the least time between two changes of a worker
     Waker* waker = nullptr;  // lives on the UI thread for the rest of the process
 };
 
@@ -162,6 +163,22 @@ void WaitWhileHeld(Queue& q, std::unique_lock<std::mutex>& guard)
         throw ThreadAbandoned{};
 }
 
+// The safe point before a change: as WaitWhileHeld, and when a pace is set, also until the
+// worker's turn has come. The worker waits on its own wake, so that a hold, abandonment or
+// Close cut the wait short, and then the whole safe point is gone through again.
+void WaitForTurn(Queue& q, std::unique_lock<std::mutex>& guard)
+{
+    WaitWhileHeld(q, guard);
+    WorkerControl* w = currentWorker;
+    if (!w || q.pace.count() == 0)
+        return;
+    while (!w->terminated && std::chrono::steady_clock::now() < w->nextTurn) {
+        w->wake.wait_until(guard, w->nextTurn);
+        WaitWhileHeld(q, guard);
+    }
+    w->nextTurn = std::chrono::steady_clock::now() + q.pace;
+}
+
 // Carries out what is queued, on the UI thread. Only the items queued when it starts: between
 // two changes of one worker the UI thread goes back to its own events.
 void Drain()
@@ -220,6 +237,22 @@ void Close()
         w->wake.notify_all();
 }
 
+void SetPace(std::chrono::nanoseconds interval)
+{
+    Queue& q = Q();
+    std::lock_guard guard(q.lock);
+    q.pace = std::max(interval, std::chrono::nanoseconds(0));
+    for (WorkerControl* w : q.workers)
+        w->wake.notify_all();
+}
+
+std::chrono::nanoseconds Pace()
+{
+    Queue& q = Q();
+    std::lock_guard guard(q.lock);
+    return q.pace;
+}
+
 bool IsCurrent()
 {
     return Q().uiThread.load() == std::this_thread::get_id();
@@ -229,7 +262,7 @@ void HandOver(UiChange& change)
 {
     Queue& q = Q();
     std::unique_lock guard(q.lock);
-    WaitWhileHeld(q, guard);
+    WaitForTurn(q, guard);
     change.waits = true;
     change.sleeping = false;
     change.settled.store(false, std::memory_order_relaxed);
@@ -299,6 +332,7 @@ void Hold(WorkerControl& control)
 {
     std::lock_guard guard(Q().lock);
     ++control.holds;
+    control.wake.notify_all();  // a worker waiting for its turn stops there at once
 }
 
 void Release(WorkerControl& control)
@@ -306,6 +340,13 @@ void Release(WorkerControl& control)
     std::lock_guard guard(Q().lock);
     if (control.holds > 0 && --control.holds == 0)
         control.wake.notify_all();
+}
+
+void Terminate(WorkerControl& control)
+{
+    std::lock_guard guard(Q().lock);
+    control.terminated = true;
+    control.wake.notify_all();  // a worker waiting for its turn goes on at once
 }
 
 bool IsHeld(const WorkerControl& control)

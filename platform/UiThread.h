@@ -13,11 +13,17 @@
 // ThreadAbandoned: its change is refused and no control is touched. A worker that is waiting
 // for its change when that happens is woken and unwound the same way.
 //
+// A pace (SetPace) spaces each worker's changes out in time, so that a person can watch a run
+// and act on it. The wait for the next change's turn is part of the safe point: a hold,
+// abandonment or Close during it takes effect at once, and a worker that has been told to
+// terminate (Terminate) is no longer paced, so that it ends without delay.
+//
 // Nothing here waits for a worker; workers wait for the UI thread and for their Resume.
 // Everything below is guarded by one lock, so that a worker's safe point and the UI thread's
 // Suspend, Resume, disposal and Close can never cross each other.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -33,6 +39,8 @@ struct WorkerControl {
     int holds = 0;           // Suspend count; the held creation counts as one
     bool abandoned = false;  // disposed of: refuse its changes, unwind it at its safe point
     bool parked = false;     // waiting at its safe point because it is held
+    bool terminated = false; // told to end: no longer paced
+    std::chrono::steady_clock::time_point nextTurn{};  // the earliest moment of its next change, when paced
     std::condition_variable wake;
 };
 
@@ -62,6 +70,10 @@ void Open();
 // refused, queued ones included, and every held worker is woken so that it can end.
 void Close();
 bool IsCurrent();
+// Any thread. Each worker hands over at most one change per interval; zero (the default)
+// is no limit.
+void SetPace(std::chrono::nanoseconds interval);
+std::chrono::nanoseconds Pace();
 
 // Other threads: wait at the safe point, queue the change, wait until it has been carried out.
 // The wait watches for a moment before it sleeps, since the UI thread usually carries a
@@ -80,9 +92,11 @@ void Enter(WorkerControl& control);
 void SafePoint();
 
 // Any thread. Release undoes one Hold. Abandon refuses the worker's queued change and
-// notices, wakes it, and makes it unwind at its next safe point.
+// notices, wakes it, and makes it unwind at its next safe point. Terminate ends the pacing of
+// the worker's remaining changes.
 void Hold(WorkerControl& control);
 void Release(WorkerControl& control);
+void Terminate(WorkerControl& control);
 bool IsHeld(const WorkerControl& control);
 bool IsParked(const WorkerControl& control);
 void Abandon(WorkerControl& control);

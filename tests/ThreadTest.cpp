@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,7 @@ private slots:
 
     void cleanup()
     {
+        UiThread::SetPace(std::chrono::nanoseconds(0));
         delete Application;
         Application = nullptr;
         VERIFY_THREAD_COUNT(baseline_);  // no worker thread is left behind
@@ -390,6 +392,65 @@ private slots:
         VERIFY_THREAD_COUNT(baseline_);
         QCOMPARE(landed.size(), atClose);
         QVERIFY(heldLanded.empty());
+    }
+
+    // With a pace, a worker's changes are spaced out by at least the pace's interval. (Only a
+    // lower bound is checked: a busy machine can make a run slower, never faster.)
+    void aPaceSpacesAWorkersChangesOut()
+    {
+        using namespace std::chrono;
+        UiThread::SetPace(milliseconds(20));
+        std::vector<int> landed;
+        std::vector<steady_clock::time_point> times;
+        TWeak<Counter> worker = new Counter(6, landed);
+        worker->duringChange = [&](int) { times.push_back(steady_clock::now()); };
+        worker->FreeOnTerminate = true;
+        worker->Resume();
+        WAIT_FOR(!worker);
+        QVERIFY(IsCount(landed, 6));
+        for (std::size_t i = 1; i < times.size(); ++i)
+            QVERIFY2(times[i] - times[i - 1] >= milliseconds(19),
+                     qPrintable(QString("changes %1 and %2 came %3 us apart").arg(i - 1).arg(i)
+                                    .arg(duration_cast<microseconds>(times[i] - times[i - 1]).count())));
+    }
+
+    // A worker waiting for its next turn, an hour away: a hold, Terminate, disposal or the end
+    // of the loop take effect at once, and at most the change under way lands.
+    void aWorkerWaitingForItsTurnAnswersAtOnce_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("Suspend") << "Suspend";
+        QTest::newRow("Terminate") << "Terminate";
+        QTest::newRow("disposal") << "delete";
+        QTest::newRow("the end of the loop") << "Close";
+    }
+    void aWorkerWaitingForItsTurnAnswersAtOnce()
+    {
+        QFETCH(QString, what);
+        UiThread::SetPace(std::chrono::hours(1));
+        std::vector<int> landed;
+        TWeak<Counter> worker = new Counter(1000, landed);
+        worker->FreeOnTerminate = true;
+        worker->Resume();
+        WAIT_FOR(landed.size() == 1);  // the first change has no turn to wait for
+        if (what == "Suspend") {
+            worker->Suspend();
+            WAIT_FOR(worker->Parked());
+            QCOMPARE(landed.size(), std::size_t(1));
+            delete worker.get();
+        } else if (what == "Terminate") {
+            worker->Terminate();
+            WAIT_FOR(!worker);  // it ended instead of waiting out its turn
+            QVERIFY2(landed.size() <= 2 && IsCount(landed, landed.size()), "at most the change under way landed");
+        } else if (what == "delete") {
+            delete worker.get();
+            QCOMPARE(landed.size(), std::size_t(1));
+        } else {
+            UiThread::Close();
+            TThread::EndAll();
+            QCOMPARE(landed.size(), std::size_t(1));
+        }
+        QVERIFY(!worker);
     }
 
     void aThreadCreatedRunningStartsOnceItsConstructorHasRun()

@@ -35,8 +35,8 @@ wait_until 60 is_enabled_start || die "a full run never gave Start back"
 choose_exit
 expect_exit_0 10 "after a full run"
 
-# Arguments on the command line change nothing.
-launch "$program" --some -arguments 42
+# Arguments that are not options change nothing, and Qt's own options are Qt's.
+launch "$program" 42 some-file -style Fusion
 wm_close
 expect_exit_0 10 "with arguments"
 

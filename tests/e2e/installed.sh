@@ -29,12 +29,17 @@ out=$(desktop-file-validate "$entry" 2>&1) || die "desktop-file-validate failed:
 out=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1) || die "appstreamcli validate: $out"
 out=$(appstreamcli validate-tree --no-net --strict "$prefix" 2>&1) || die "appstreamcli validate-tree: $out"
 
-# The desktop entry: one group, so a key is a line of its own.
-key() { sed -n "s/^$1=//p" "$entry"; }
+# The desktop entry's keys: key NAME, of the entry itself; key NAME GROUP, of another group.
+key() { awk -v k="$1" -v g="[${2:-Desktop Entry}]" '/^\[/ {in_group = ($0 == g)} in_group && index($0, k "=") == 1 {print substr($0, length(k) + 2)}' "$entry"; }
 [ "$(key Type)" = Application ] || die "Type is '$(key Type)'"
 [ "$(key Name)" = サンプル ] || die "Name is '$(key Name)', expected サンプル"
 case ";$(key Categories)" in *";Development;"*) ;; *) die "Categories '$(key Categories)' lack Development" ;; esac
 [ "$(key Icon)" = "$id" ] || die "Icon is '$(key Icon)', expected $id"
+# The slow-motion action: a paced run, named in Japanese and in English.
+case ";$(key Actions)" in *";slow-motion;"*) ;; *) die "Actions '$(key Actions)' lack slow-motion" ;; esac
+[ "$(key Name 'Desktop Action slow-motion')" = スローモーション ] || die "the action's Name is '$(key Name 'Desktop Action slow-motion')'"
+[ "$(key 'Name[en]' 'Desktop Action slow-motion')" = "Slow motion" ] || die "the action has no English Name"
+[ "$(key Exec 'Desktop Action slow-motion')" = "thread-sample --pace 500" ] || die "the action runs '$(key Exec 'Desktop Action slow-motion')'"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || die "the metadata does not launch $id.desktop"
 grep -q "<binary>thread-sample</binary>" "$metainfo" || die "the metadata does not provide the binary"
 
