@@ -394,24 +394,27 @@ private slots:
         QVERIFY(heldLanded.empty());
     }
 
-    // With a pace, a worker's changes are spaced out by at least the pace's interval. (Only a
-    // lower bound is checked: a busy machine can make a run slower, never faster.)
+    // With a pace, a worker hands its changes over at least the pace's interval apart. A
+    // hand-over happens after the worker's beforeChange and before the change is carried out,
+    // so change i is carried out at least an interval after beforeChange of change i - 1.
+    // (Only lower bounds: a busy machine can make a run slower, never faster.)
     void aPaceSpacesAWorkersChangesOut()
     {
         using namespace std::chrono;
         UiThread::SetPace(milliseconds(20));
         std::vector<int> landed;
-        std::vector<steady_clock::time_point> times;
+        std::vector<steady_clock::time_point> before(6), carried(6);
         TWeak<Counter> worker = new Counter(6, landed);
-        worker->duringChange = [&](int) { times.push_back(steady_clock::now()); };
+        worker->beforeChange = [&](int i) { before[i] = steady_clock::now(); };
+        worker->duringChange = [&](int i) { carried[i] = steady_clock::now(); };
         worker->FreeOnTerminate = true;
         worker->Resume();
         WAIT_FOR(!worker);
         QVERIFY(IsCount(landed, 6));
-        for (std::size_t i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i] - times[i - 1] >= milliseconds(19),
-                     qPrintable(QString("changes %1 and %2 came %3 us apart").arg(i - 1).arg(i)
-                                    .arg(duration_cast<microseconds>(times[i] - times[i - 1]).count())));
+        for (std::size_t i = 1; i < 6; ++i)
+            QVERIFY2(carried[i] - before[i - 1] >= milliseconds(20),
+                     qPrintable(QString("change %1 was carried out %2 us after change %3 was begun")
+                                    .arg(i).arg(duration_cast<microseconds>(carried[i] - before[i - 1]).count()).arg(i - 1)));
     }
 
     // A worker waiting for its next turn, an hour away: a hold, Terminate, disposal or the end
