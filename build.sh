@@ -3,13 +3,18 @@
 #   ./build.sh run     installs what is missing, builds, opens the window
 #   ./build.sh test    installs what is missing, builds, runs every test
 #   ./build.sh bench   installs what is missing, builds, runs the benchmark (README, Performance)
+#   ./build.sh package [DIR]
+#                      installs what is missing, builds the Debian package into DIR
+#                      (relative to the checkout; build/package unless given)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 build_packages=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic)
 test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick clang libclang-rt-14-dev llvm
-    desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3-gi gir1.2-atspi-2.0)
+    desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3-gi gir1.2-atspi-2.0
+    build-essential debhelper dpkg-dev lintian man-db)
 bench_packages=(xvfb openbox)
+package_packages=(build-essential debhelper dpkg-dev)
 
 install_missing() {
     local missing=() package
@@ -21,12 +26,34 @@ install_missing() {
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     "${sudo[@]}" apt-get update
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 }
 
 build() {
     cmake --preset "$1"
     cmake --build --preset "$1"
+}
+
+# The Debian package, built with dpkg-buildpackage from a copy of the checkout in a new
+# directory under DIR, so that dpkg-buildpackage leaves the package in DIR and nothing outside.
+package() {
+    local out source
+    mkdir -p "$1"
+    out=$(realpath "$1")
+    rm -f "$out"/thread-sample_*.deb "$out"/thread-sample-dbgsym_*.deb "$out"/thread-sample_*.buildinfo \
+        "$out"/thread-sample_*.changes
+    source=$(mktemp -d "$out/source.XXXXXX")
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        # What git knows of: the tracked files, and new ones that are not ignored.
+        git ls-files -z --cached --others --exclude-standard |
+            tar --null --files-from=- --ignore-failed-read -cf - | tar -C "$source" -xf -
+    else
+        tar --exclude=./build --exclude=./.git -cf - . | tar -C "$source" -xf -
+    fi
+    (cd "$source" && dpkg-buildpackage -us -uc -b -Jauto)
+    rm -rf "$source"
+    echo "Built in $out:"
+    ls "$out"/thread-sample*.deb
 }
 
 case "${1:-}" in
@@ -51,8 +78,12 @@ bench)
     bench/run.sh build/default/bench/thread-sample-bench \
         --json build/default/bench-results.json --plot performance.png "$@"
     ;;
+package)
+    install_missing "${build_packages[@]}" "${package_packages[@]}"
+    package "${2:-build/package}"
+    ;;
 *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|package [DIR]" >&2
     exit 2
     ;;
 esac

@@ -61,6 +61,12 @@ client_geometry() {
         /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
 }
 
+# A key of a desktop entry: desktop_key FILE KEY, of the entry itself; desktop_key FILE KEY GROUP,
+# of another group ("Desktop Action slow-motion").
+desktop_key() {
+    awk -v k="$2" -v g="[${3:-Desktop Entry}]" '/^\[/ {in_group = ($0 == g)} in_group && index($0, k "=") == 1 {print substr($0, length(k) + 2)}' "$1"
+}
+
 # Waits for the program to end; fails unless it ends within $1 seconds with exit code 0.
 expect_exit_0() {
     local seconds=$1 what=$2

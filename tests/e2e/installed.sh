@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed program: cmake --install into a temporary prefix, the desktop entry, the icon
-# theme's files and the AppStream metadata checked with the desktop's own validators, then the
-# program started from the prefix the way a launcher would, from its desktop entry.
+# theme's files and the AppStream metadata checked with the desktop's own validators, the
+# manual page checked against the program and the files installed, then the program started
+# from the prefix the way a launcher would, from its desktop entry.
 # Usage: installed.sh <build directory> <MAINICON.xpm>
 
 source "$(dirname "$0")/desktop.sh"
@@ -30,7 +31,7 @@ out=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1) || die "appstrea
 out=$(appstreamcli validate-tree --no-net --strict "$prefix" 2>&1) || die "appstreamcli validate-tree: $out"
 
 # The desktop entry's keys: key NAME, of the entry itself; key NAME GROUP, of another group.
-key() { awk -v k="$1" -v g="[${2:-Desktop Entry}]" '/^\[/ {in_group = ($0 == g)} in_group && index($0, k "=") == 1 {print substr($0, length(k) + 2)}' "$entry"; }
+key() { desktop_key "$entry" "$@"; }
 [ "$(key Type)" = Application ] || die "Type is '$(key Type)'"
 [ "$(key Name)" = サンプル ] || die "Name is '$(key Name)', expected サンプル"
 case ";$(key Categories)" in *";Development;"*) ;; *) die "Categories '$(key Categories)' lack Development" ;; esac
@@ -61,6 +62,54 @@ done
 rsvg-convert "$icons/scalable/apps/$id.svg" -o "$scratch/svg.png"
 same "$xpm" "$scratch/svg.png" "the scalable icon at its own size"
 
+# The manual page: man reads it without a warning (as lintian reads it), it lists the options
+# that --help lists, it shows the program's version, and its FILES are the files installed.
+page=$prefix/share/man/man1/thread-sample.1
+[ -f "$page" ] || die "not installed: share/man/man1/thread-sample.1"
+export LC_ALL=C.UTF-8 MANWIDTH=80
+out=$(man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null) || die "man cannot read the page: $out"
+[ -z "$out" ] || die "man warns about the page: $out"
+man -P cat -l "$page" >"$scratch/man.txt" 2>"$scratch/man.err" || die "man -l failed: $(cat "$scratch/man.err")"
+section() { awk -v s="$1" '/^[A-Z]/ {on = ($0 == s); next} on' "$scratch/man.txt"; }
+section NAME | grep -qE '^ *thread-sample +- ' || die "the page's NAME is: $(section NAME)"
+"$prefix/bin/thread-sample" --help >"$scratch/help.txt" || die "--help failed"
+help_options=$(sed -n 's/^  \(-.*\)/\1/p' "$scratch/help.txt" | sed 's/  .*//; s/[<>]//g' | sort)
+page_options=$(section OPTIONS | sed -n 's/^       \(-.*\)/\1/p' | sort)
+[ -n "$help_options" ] || die "--help lists no options: $(cat "$scratch/help.txt")"
+[ "$help_options" = "$page_options" ] || die "the page's options differ from --help's:
+$(diff <(echo "$help_options") <(echo "$page_options"))"
+grep -q -- '-platform' "$scratch/help.txt" || die "--help does not mention Qt's options"
+section OPTIONS | grep -q -- '-platform' || die "the page does not mention Qt's options"
+version=$("$prefix/bin/thread-sample" --version)
+tail -n1 "$scratch/man.txt" | grep -qF "$version " || die "the page's footer is '$(tail -n1 "$scratch/man.txt")', the program is '$version'"
+# Its FILES name the paths under the configured prefix; every file installed is among them,
+# and every one of them was installed.
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+mapfile -t named < <(section FILES | sed -n 's/^       \(\/.*\)/\1/p')
+mapfile -t installed < <(sed "s|^$prefix/||" "$build/install_manifest.txt")
+[ ${#named[@]} -gt 0 ] || die "the page's FILES name nothing"
+for path in "${named[@]}"; do
+    [[ $path == "$configured"/* ]] || die "the page names $path, outside the prefix $configured"
+    pattern=${path#"$configured"/}
+    found=
+    for file in "${installed[@]}"; do
+        # shellcheck disable=SC2053  # the page's * is a pattern
+        [[ $file == $pattern ]] && found=1
+    done
+    [ -n "$found" ] || die "the page names $path, which was not installed"
+done
+for file in "${installed[@]}"; do
+    found=
+    for path in "${named[@]}"; do
+        # shellcheck disable=SC2053
+        [[ $file == ${path#"$configured"/} ]] && found=1
+    done
+    [ -n "$found" ] || die "$file is installed, but the page's FILES do not name it"
+done
+# --help names the installed README.
+readme=$(tail -n1 "$scratch/help.txt")
+[[ $readme == "$configured"/* && -f $prefix/${readme#"$configured"/} ]] || die "--help names $readme, which was not installed"
+
 # Started as a launcher starts it: the entry's command, found on the PATH, from elsewhere.
 command=$(key Exec | sed 's/ *%[a-zA-Z]//g')
 found=$(PATH="$prefix/bin:$PATH" command -v "${command%% *}") || die "Exec '$command' is not on the PATH"
@@ -73,4 +122,4 @@ class=$(xprop -id "$WINDOW" WM_CLASS | sed 's/.*, "\(.*\)"/\1/')
 xprop -id "$WINDOW" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || die "the window has no 32 x 32 icon"
 choose_exit
 expect_exit_0 10 "the installed program, after 終了"
-echo "PASS: installed into a prefix; desktop entry, metadata and icons valid and the same picture; the installed program ran and ended with exit code 0"
+echo "PASS: installed into a prefix; desktop entry, metadata and icons valid and the same picture; the manual page agrees with --help and names every installed file; the installed program ran and ended with exit code 0"
