@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 build_packages=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic)
 test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick clang libclang-rt-14-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3-gi gir1.2-atspi-2.0
-    build-essential debhelper dpkg-dev lintian man-db)
+    build-essential debhelper dpkg-dev lintian man-db libsm-dev)
 bench_packages=(xvfb openbox)
 package_packages=(build-essential debhelper dpkg-dev)
 

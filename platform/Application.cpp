@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
-#include <QSessionManager>
 #include <QTimer>
 
 TApplication* Application = nullptr;
@@ -20,8 +19,12 @@ TApplication::TApplication() : TComponent(nullptr), context_(std::make_unique<QO
     const QIcon icon(QStringLiteral(":/MAINICON"));
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, context_.get(),
-                     [this](QSessionManager&) { EndSession(); });
+    // The session manager's requests to save (commitDataRequest, saveStateRequest) are left
+    // alone: they come at every checkpoint of the session as well as before a log-off, and a
+    // log-off may still be cancelled after them, so they must neither close the window nor
+    // stop a run; and the program has nothing to save. The session's real end (XSMP's Die)
+    // reaches Qt as a request to quit, on which QApplication closes every window as by its
+    // close box: the main form's close query runs and ends Run (EndSession does the same).
 }
 
 TApplication::~TApplication()

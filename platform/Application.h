@@ -41,7 +41,9 @@ public:
     void ShowExceptionLater(const Exception& E);
 
     TCustomForm* MainForm() const { return mainForm_; }
-    // The end of the session: the main form is closed as by its close box.
+    // What the end of the session does: the main form is closed as by its close box. Qt does
+    // this itself when the session manager ends the session; saves that the session manager
+    // asks for before (checkpoints, a log-off that may yet be cancelled) change nothing.
     void EndSession();
 
     AnsiString Title;  // by default the executable's file name, without its directory
@@ -50,7 +52,7 @@ private:
     void FormCreated(TCustomForm* form);
 
     TCustomForm* mainForm_ = nullptr;
-    std::unique_ptr<QObject> context_;  // on the UI thread: receives session and timer signals
+    std::unique_ptr<QObject> context_;  // on the UI thread: receives timer signals
 };
 
 extern TApplication* Application;

@@ -120,9 +120,10 @@ wm_close() {
 }
 
 # The darkest grey level (0 black .. 255 white) in a rectangle of the client area: a button's
-# caption is black when the button is enabled and grey when it is disabled.
+# caption is black when the button is enabled and grey when it is disabled. import waits for
+# ever on a window that goes away while it grabs it, hence the time limit.
 darkest() {
-    import -silent -window "$WINDOW" -crop "$3x$4+$1+$2" +repage -colorspace Gray \
+    timeout 10 import -silent -window "$WINDOW" -crop "$3x$4+$1+$2" +repage -colorspace Gray \
         -format '%[fx:int(minima*255)]' info:
 }
 is_enabled_resume() { [ "$(darkest 85 56 65 14)" -lt 60 ]; }
