@@ -99,9 +99,12 @@ TButton::TButton(TComponent* AOwner)
     QObject::connect(button_, &QPushButton::clicked, [this] { Clicked(); });
 }
 
+// Qt carries out an accessible press or a shortcut as an animated click, which lands a tenth
+// of a second later and does not look again whether the button is still enabled. Every press
+// comes through here when it lands, and only one on an enabled button counts.
 void TButton::Clicked()
 {
-    if (OnClick)
+    if (OnClick && button_->isEnabled())
         CallHandler([this] { OnClick(this); });
 }
 

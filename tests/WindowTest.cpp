@@ -9,6 +9,8 @@
 #include "Form1Flags.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -414,6 +416,119 @@ private slots:
         QScrollBar* bar = edit->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    // A press lands only on a button that is enabled at that moment, on every path. The run
+    // is paused and Resume is pressed; before that press lands, Stop disposes of the worker
+    // and so disables Resume. A mouse button or Space is let go after that; Enter lands as it
+    // is pressed, so it comes to the disabled button; an accessible press and a shortcut land
+    // a tenth of a second later, as Qt's animated click, and the test waits for that click.
+    void aPressLandsOnlyOnAnEnabledButton_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char* path : {"mouse", "Space", "Enter", "accessible press", "shortcut"})
+            QTest::newRow(path) << QString(path);
+    }
+    void aPressLandsOnlyOnAnEnabledButton()
+    {
+        QFETCH(QString, path);
+        Form1->Button4->Caption = "再開(&R)";  // Alt+R, for the shortcut
+        QApplication::setActiveWindow(Window());
+        QVERIFY(QTest::qWaitForWindowActive(Window()));
+        Press(Form1->Button1);
+        Press(Form1->Button3);
+        WAIT_FOR(Form1->Thread->Parked());
+        QCOMPARE(Flags(), QString("0101"));
+
+        int resumes = 0;
+        const TNotifyEvent windowsOwn = Form1->Button4->OnClick;
+        Form1->Button4->OnClick = TNotifyEvent([&](TObject* sender) {
+            ++resumes;
+            windowsOwn(sender);
+        });
+        auto* resume = static_cast<QPushButton*>(Form1->Button4->Widget());
+        bool landed = false;  // Qt's own signal: the press has landed, whether it counts or not
+        QMetaObject::Connection watch = connect(resume, &QAbstractButton::clicked, [&] { landed = true; });
+        const auto stop = [] { static_cast<QPushButton*>(Form1->Button2->Widget())->click(); };
+
+        if (path == "mouse") {
+            QTest::mousePress(resume, Qt::LeftButton);
+            stop();
+            QTest::mouseRelease(resume, Qt::LeftButton);
+        } else if (path == "Space") {
+            resume->setFocus();
+            QTest::keyPress(resume, Qt::Key_Space);
+            stop();
+            QTest::keyRelease(resume, Qt::Key_Space);
+        } else if (path == "Enter") {
+            resume->setFocus();
+            stop();
+            QTest::keyClick(resume, Qt::Key_Return);
+        } else if (path == "accessible press") {
+            QAccessible::queryAccessibleInterface(resume)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+            stop();
+            WAIT_FOR(landed);
+        } else {
+            QTest::keyClick(Window(), Qt::Key_R, Qt::AltModifier);
+            QVERIFY2(resume->isDown(), "Alt+R did not press Resume");
+            stop();
+            WAIT_FOR(landed);
+        }
+        disconnect(watch);
+        QCOMPARE(resumes, 0);
+        QCOMPARE(Flags(), QString("1000"));
+        QVERIFY(!Form1->Thread);
+
+        // The window is Idle, and a new run starts and ends as usual.
+        Press(Form1->Button1);
+        QCOMPARE(Flags(), QString("0110"));
+        WAIT_FOR(!Form1->Thread);
+        QCOMPARE(Flags(), QString("1000"));
+    }
+
+    // The menu item, disabled, is not chosen by any path either.
+    void aDisabledMenuItemIsNotChosen_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char* path : {"mouse", "F10 Enter", "accessible press"})
+            QTest::newRow(path) << QString(path);
+    }
+    void aDisabledMenuItemIsNotChosen()
+    {
+        QFETCH(QString, path);
+        int chosen = 0;
+        Form1->Exit1->OnClick = TNotifyEvent([&](TObject*) { ++chosen; });
+        QAction* item = Form1->Exit1->Action();
+        auto* bar = static_cast<QMainWindow*>(Window())->menuBar();
+        QApplication::setActiveWindow(Window());
+        QVERIFY(QTest::qWaitForWindowActive(Window()));
+        item->setEnabled(false);
+        if (path == "mouse") {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
+        } else if (path == "F10 Enter") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(bar)->child(0);
+            QVERIFY(entry && entry->actionInterface());
+            entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        ProcessPending();
+        QCOMPARE(chosen, 0);
+        item->setEnabled(true);  // and enabled, the same path chooses it
+        if (path == "mouse") {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
+        } else if (path == "F10 Enter") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            QAccessible::queryAccessibleInterface(bar)->child(0)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+        }
+        ProcessPending();
+        QCOMPARE(chosen, 1);
     }
 
     void aSmallerWindowScrollsAndTheControlsKeepTheirPlace()
