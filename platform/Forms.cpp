@@ -32,9 +32,9 @@ public:
         clientArea_->setAutoFillBackground(true);
         scroll->setWidget(clientArea_);
         setCentralWidget(scroll);
+        setMenuBar(new FormMenuBar(clientArea_));
         menuBar()->setNativeMenuBar(false);
         menuBar()->hide();  // until the form has a menu
-        AddMenuKeys(menuBar());
         pacer_ = new FramePacer(this);
     }
 

@@ -543,8 +543,8 @@ private slots:
         QCOMPARE(Form1->Button4->Widget()->geometry(), QRect(80, 32, 75, 25));
     }
 
-    // Keys as a person types them, as a table: the keys from the window as it opens, then the
-    // flags, the focused control ("window" when the focus rests on the form, "menu bar: item"
+    // Keys as a person types them, as a table: the keys from the window as it opens (and End,
+    // which lets a run end), then the flags, the focused control ("window" when the focus rests on the form, "menu bar: item"
     // when the bar has the keyboard with that item highlighted) and how many close requests
     // reached the close query.
     void theKeyboardDrivesTheButtons_data()
@@ -577,6 +577,13 @@ private slots:
         QTest::newRow("Alt again leaves it") << "Alt Alt" << "1000" << "Button1" << 0;
         QTest::newRow("Esc leaves it back to the list") << "Tab F10 Esc" << "1000" << "Memo1" << 0;
         QTest::newRow("Esc leaves it back to the window") << "Space F10 Esc" << "0110" << "window" << 0;
+        // "End" lets the run end; the worker's end row disables Stop, to which the bar would
+        // give the focus back.
+        QTest::newRow("the run ends while the bar has the keyboard, Esc") << "Space Tab F10 End Esc" << "1000" << "window" << 0;
+        QTest::newRow("the run ends while the bar has the keyboard, F10") << "Space Tab F10 End F10" << "1000" << "window" << 0;
+        QTest::newRow("the run ends while the bar has the keyboard, Alt") << "Space Tab Alt End Alt" << "1000" << "window" << 0;
+        QTest::newRow("then Tab goes on to Start") << "Space Tab F10 End Esc Tab" << "1000" << "Button1" << 0;
+        QTest::newRow("the run ends, but the list had the focus") << "Space Shift+Tab F10 End Esc" << "1000" << "Memo1" << 0;
         QTest::newRow("Enter on 終了 closes") << "F10 Enter" << "1000" << "Button1" << 1;
         QTest::newRow("Space on 終了 closes") << "F10 Space" << "1000" << "Button1" << 1;
         QTest::newRow("Alt, then Enter closes") << "Alt Enter" << "1000" << "Button1" << 1;
@@ -611,6 +618,8 @@ private slots:
                 QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
             else if (key == "F10")
                 QTest::keyClick(target, Qt::Key_F10);
+            else if (key == "End")  // the worker's changes land only while the loop runs
+                QVERIFY2(RunUntil([] { return !Form1->Thread; }), "the run did not end");
             else if (key == "Alt") {
                 QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
                 QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : Window(), Qt::Key_Alt);
