@@ -71,13 +71,13 @@ bool TControl::ReadProperty(TFormReader& Reader)
     const std::string& name = Reader.Property();
     QRect r = widget_->geometry();
     if (name == "Left")
-        r.moveLeft(Reader.Integer());
+        r.moveLeft(Reader.Position());
     else if (name == "Top")
-        r.moveTop(Reader.Integer());
+        r.moveTop(Reader.Position());
     else if (name == "Width")
-        r.setWidth(Reader.Integer(0));
+        r.setWidth(Reader.Size());
     else if (name == "Height")
-        r.setHeight(Reader.Integer(0));
+        r.setHeight(Reader.Size());
     else if (name == "TabOrder") {
         tabOrder_ = Reader.Integer(0);
         return true;
