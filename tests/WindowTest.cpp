@@ -82,6 +82,10 @@ QWidget* Window()
     return Form1->Window();
 }
 
+// The worker's changes to the window, counted from 0: it empties the list, writes its 5001
+// lines, and then sets the four buttons of its end row, one change each.
+constexpr long EndRowChange = 1 + 5001;
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -91,10 +95,12 @@ class WindowTest : public QObject {
 
     // One step of a sequence: S, T, P, R press Start, Stop, Pause, Resume (disabled buttons
     // ignore the click); W lets the run write some lines; H waits until the worker is held;
-    // E waits until the latest worker has ended and disposed of itself.
-    bool Step(QChar step)
+    // E waits until the latest worker has ended and disposed of itself. G0 to G3 let the
+    // worker go on up to the change of its end row that sets Start, Stop, Pause or Resume,
+    // and stop there (the tests' gate, which is not a hold); O takes the gate away.
+    bool Step(const QString& step)
     {
-        switch (step.unicode()) {
+        switch (step[0].unicode()) {
         case 'S': Press(Form1->Button1); return true;
         case 'T': Press(Form1->Button2); return true;
         case 'P': Press(Form1->Button3); return true;
@@ -102,6 +108,15 @@ class WindowTest : public QObject {
         case 'W': return RunUntil([] { return LineCount() >= 20; });
         case 'H': return RunUntil([] { return Form1->Thread && Form1->Thread->Parked(); });
         case 'E': return RunUntil([] { return !Form1->Thread; });
+        case 'G':
+            if (!Form1->Thread)
+                return false;
+            Form1->Thread->SetGate(EndRowChange + step.mid(1).toInt());
+            return RunUntil([] { return Form1->Thread && Form1->Thread->AtGate(); });
+        case 'O':
+            if (Form1->Thread)
+                Form1->Thread->SetGate(-1);
+            return true;
         }
         return false;
     }
@@ -139,6 +154,24 @@ private slots:
         QTest::newRow("pause in the interval after stop") << "S:0110 W:0110 T:1010 P:1001 E:1000";
         QTest::newRow("pause and resume in the interval") << "S:0110 W:0110 T:1010 P:1001 R:0010 E:1000";
         QTest::newRow("stop is disabled in the interval") << "S:0110 W:0110 T:1010 T:1010 E:1000";
+        // Presses between the changes of the end row, with the worker stopped before each of
+        // them in turn and every button enabled there pressed. Rows outside the table may
+        // show while the worker is still at it; once it has gone, the window is Idle.
+        QTest::newRow("end row, before Start: Stop") << "S:0110 G0:0110 T:1010 O:1010 E:1000";
+        QTest::newRow("end row, before Start: Pause, Resume") << "S:0110 G0:0110 P:0101 H:0101 O:0101 R:0110 E:1000";
+        QTest::newRow("end row, before Start: Pause, Stop") << "S:0110 G0:0110 P:0101 H:0101 T:1000 E:1000";
+        QTest::newRow("end row, before Stop: Start") << "S:0110 G1:1110 S:0110 E:1000";
+        QTest::newRow("end row, before Stop: Stop") << "S:0110 G1:1110 T:1010 O:1010 E:1000";
+        QTest::newRow("end row, before Stop: Pause, Resume") << "S:0110 G1:1110 P:1101 H:1101 O:1101 R:0110 E:1000";
+        QTest::newRow("end row, before Stop: Pause, Start") << "S:0110 G1:1110 P:1101 H:1101 S:0110 E:1000";
+        QTest::newRow("end row, before Stop: Pause, Stop") << "S:0110 G1:1110 P:1101 H:1101 T:1000 E:1000";
+        QTest::newRow("end row, before Stop: Stop, Pause, Resume") << "S:0110 G1:1110 T:1010 P:1001 R:0010 O:0010 E:1000";
+        QTest::newRow("end row, before Pause: Start") << "S:0110 G2:1010 S:0110 E:1000";
+        QTest::newRow("end row, before Pause: Pause, Resume") << "S:0110 G2:1010 P:1001 H:1001 O:1001 R:0010 E:1000";
+        QTest::newRow("end row, before Pause: Pause, Start") << "S:0110 G2:1010 P:1001 H:1001 S:0110 E:1000";
+        QTest::newRow("end row, before Resume: Start") << "S:0110 G3:1000 S:0110 E:1000";
+        QTest::newRow("end row, before Resume: nothing") << "S:0110 G3:1000 O:1000 E:1000";
+        QTest::newRow("Stop, then Pause and Resume around Pause's change") << "S:0110 G0:0110 T:1010 G2:1010 P:1001 G3:1001 R:0010 O:0010 E:1000";
     }
     void buttonTable()
     {
@@ -146,9 +179,10 @@ private slots:
         QCOMPARE(Flags(), QString("1000"));
         QVERIFY(!Form1->Thread);
         for (const QString& step : steps.split(' ')) {
-            QVERIFY2(Step(step[0]), qPrintable("step " + step + " timed out"));
-            QVERIFY2(Flags() == step.mid(2),
-                     qPrintable(QString("after step %1 expected %2, saw %3").arg(step[0]).arg(step.mid(2), Flags())));
+            const QString action = step.section(':', 0, 0), flags = step.section(':', 1);
+            QVERIFY2(Step(action), qPrintable("step " + step + " timed out"));
+            QVERIFY2(Flags() == flags,
+                     qPrintable(QString("after step %1 expected %2, saw %3").arg(action, flags, Flags())));
         }
         WAIT_FOR(ThreadCount() == baseline_);
     }
@@ -664,7 +698,7 @@ private slots:
                 {"idle", ""}, {"idle after a run", "S E"}, {"running", "S W"}, {"paused", "S W P H"},
                 {"after stop", "S W T"}, {"new run after stop", "S W T S W"}, {"paused after stop", "S W T P"}};
             for (const QString& s : steps[state].split(' ', Qt::SkipEmptyParts))
-                if (!Step(s[0])) {
+                if (!Step(s)) {
                     problem = "step " + s + " timed out";
                     QCoreApplication::exit(1);
                     return;
