@@ -394,24 +394,28 @@ private slots:
         QVERIFY(heldLanded.empty());
     }
 
-    // With a pace, a worker's changes are spaced out by at least the pace's interval. (Only a
-    // lower bound is checked: a busy machine can make a run slower, never faster.)
+    // With a pace, a worker's changes are spaced out by at least the pace's interval: a change
+    // lands no sooner than one interval after the worker came to the change before it. (Only
+    // a lower bound is checked: a busy machine can make a run slower, never faster. It is
+    // taken from the worker's side, since the UI thread may be slow to carry a change out.)
     void aPaceSpacesAWorkersChangesOut()
     {
         using namespace std::chrono;
         UiThread::SetPace(milliseconds(20));
         std::vector<int> landed;
-        std::vector<steady_clock::time_point> times;
+        std::vector<steady_clock::time_point> reached, times;  // by the worker; on the UI thread
         TWeak<Counter> worker = new Counter(6, landed);
+        worker->beforeChange = [&](int) { reached.push_back(steady_clock::now()); };
         worker->duringChange = [&](int) { times.push_back(steady_clock::now()); };
         worker->FreeOnTerminate = true;
         worker->Resume();
         WAIT_FOR(!worker);
         QVERIFY(IsCount(landed, 6));
+        QCOMPARE(reached.size(), times.size());
         for (std::size_t i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i] - times[i - 1] >= milliseconds(19),
-                     qPrintable(QString("changes %1 and %2 came %3 us apart").arg(i - 1).arg(i)
-                                    .arg(duration_cast<microseconds>(times[i] - times[i - 1]).count())));
+            QVERIFY2(times[i] - reached[i - 1] >= milliseconds(20),
+                     qPrintable(QString("change %1 landed %2 us after the worker came to change %3").arg(i)
+                                    .arg(duration_cast<microseconds>(times[i] - reached[i - 1]).count()).arg(i - 1)));
     }
 
     // A worker waiting for its next turn, an hour away: a hold, Terminate, disposal or the end
