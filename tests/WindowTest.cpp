@@ -537,31 +537,24 @@ private slots:
         auto* bar = static_cast<QMainWindow*>(Window())->menuBar();
         QApplication::setActiveWindow(Window());
         QVERIFY(QTest::qWaitForWindowActive(Window()));
+        const auto choose = [&] {
+            if (path == "mouse") {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
+            } else if (path == "F10 Enter") {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            } else {
+                QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(bar)->child(0);
+                QVERIFY(entry && entry->actionInterface());
+                entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            }
+            ProcessPending();
+        };
         item->setEnabled(false);
-        if (path == "mouse") {
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
-        } else if (path == "F10 Enter") {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        } else {
-            QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(bar)->child(0);
-            QVERIFY(entry && entry->actionInterface());
-            entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        }
-        ProcessPending();
+        choose();
         QCOMPARE(chosen, 0);
         item->setEnabled(true);  // and enabled, the same path chooses it
-        if (path == "mouse") {
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
-        } else if (path == "F10 Enter") {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        } else {
-            QAccessible::queryAccessibleInterface(bar)->child(0)->actionInterface()->doAction(
-                QAccessibleActionInterface::pressAction());
-        }
-        ProcessPending();
+        choose();
         QCOMPARE(chosen, 1);
     }
 
