@@ -120,15 +120,15 @@ void TForm1::StopThread()
 }
 
 //---------------------------------------------------------------------------
-// Runs on the UI thread once a worker has left Execute. A worker that counted to the end or
-// was stopped has set the buttons itself; one that failed never got that far, so the window
-// goes back to Idle here.
+// Runs on the UI thread once the window's worker has left Execute (Start disposes of an
+// earlier one, so it is always the current one). The worker set the buttons back itself, one
+// at a time, and a Pause or Resume pressed between those changes may have left a row that is
+// no run state; a worker that failed never got that far. Either way no run is left, so the
+// window goes back to Idle here.
 void TForm1::ThreadTerminate(TObject *Sender)
 {
-    if (static_cast<TThread *>(Sender)->FatalException) {
-        Button1->Enabled = true;
-        Button2->Enabled = false;
-        Button3->Enabled = false;
-        Button4->Enabled = false;
-    }
+    Button1->Enabled = true;
+    Button2->Enabled = false;
+    Button3->Enabled = false;
+    Button4->Enabled = false;
 }

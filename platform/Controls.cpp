@@ -71,13 +71,13 @@ bool TControl::ReadProperty(TFormReader& Reader)
     const std::string& name = Reader.Property();
     QRect r = widget_->geometry();
     if (name == "Left")
-        r.moveLeft(Reader.Integer());
+        r.moveLeft(Reader.Position());
     else if (name == "Top")
-        r.moveTop(Reader.Integer());
+        r.moveTop(Reader.Position());
     else if (name == "Width")
-        r.setWidth(Reader.Integer(0));
+        r.setWidth(Reader.Size());
     else if (name == "Height")
-        r.setHeight(Reader.Integer(0));
+        r.setHeight(Reader.Size());
     else if (name == "TabOrder") {
         tabOrder_ = Reader.Integer(0);
         return true;
@@ -99,9 +99,12 @@ TButton::TButton(TComponent* AOwner)
     QObject::connect(button_, &QPushButton::clicked, [this] { Clicked(); });
 }
 
+// Qt carries out an accessible press or a shortcut as an animated click, which lands a tenth
+// of a second later and does not look again whether the button is still enabled. Every press
+// comes through here when it lands, and only one on an enabled button counts.
 void TButton::Clicked()
 {
-    if (OnClick)
+    if (OnClick && button_->isEnabled())
         CallHandler([this] { OnClick(this); });
 }
 

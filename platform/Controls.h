@@ -42,7 +42,10 @@ private:
     int tabOrder_ = -1;
 };
 
-// A push button. Space and Enter press it when it has the focus.
+// A push button. Space and Enter press it when it has the focus. A press raises OnClick only if
+// the button is enabled at the moment the press lands, whichever way it came: the mouse, Space,
+// Enter, a shortcut, or a press through the accessibility interface (the last two land a tenth
+// of a second after they are made).
 class TButton : public TControl {
 private:
     AnsiString GetCaption() const;

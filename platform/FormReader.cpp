@@ -5,6 +5,9 @@
 #include "Forms.h"
 #include "Menus.h"
 
+#include <QRect>
+#include <QWidget>
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -116,8 +119,23 @@ private:
         named_[object.name] = {component, object.line};
         made_.push_back(component);
         ReadProperties(*component, object);
+        if (auto* control = dynamic_cast<TControl*>(component))
+            CheckExtent(object, control->Widget()->geometry());
         for (const TFormObject& child : object.children)
             ReadObject(child, component);
+    }
+
+    // A control's right and bottom edges, once all its properties are read.
+    void CheckExtent(const TFormObject& object, const QRect& r)
+    {
+        const auto check = [&](int edge, const char* way, const char* place, int at, const char* size, int extent) {
+            if (edge > MaxFormPixels)
+                Fail(object.line, object.name + " reaches " + std::to_string(edge) + " pixels " + way + " (" + place +
+                                      " " + std::to_string(at) + " + " + size + " " + std::to_string(extent) +
+                                      "), more than the " + std::to_string(MaxFormPixels) + " a form may have");
+        };
+        check(r.left() + r.width(), "across", "Left", r.left(), "Width", r.width());
+        check(r.top() + r.height(), "down", "Top", r.top(), "Height", r.height());
     }
 
     // The classes a form description may use, and where each of them may stand.

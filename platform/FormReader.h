@@ -9,6 +9,16 @@
 // class, property, member, handler or value that does not exist or does not fit, raises
 // EFormError naming the line and the name; so does a member that the description leaves out.
 // UI thread only.
+//
+// Places and sizes are in the description's pixels (FormScale.h), and must be ones a screen
+// can show. No screen shows more than 7680 pixels along a side (8K, 7680 x 4320), so:
+//   - a place (Left, Top) is between -8192 and 8192, a size (Width, Height) between 0 and 8192;
+//   - a control's right and bottom edges (Left + Width, Top + Height) are at most 8192, since
+//     the window is made large enough to show its controls whole.
+// The window then needs at most 256 MiB to be drawn into, where the 32767 that the numbers'
+// own range allows would need 4 GiB. PixelsPerInch is between 96 and 480, the resolutions of
+// a desktop scaled from 100 % to 500 %, so that bringing a description to 96 pixels per inch
+// never makes it larger.
 
 #include "Events.h"
 #include "FormText.h"
@@ -21,6 +31,10 @@
 class AnsiString;
 class TComponent;
 class TCustomForm;
+
+constexpr int MaxFormPixels = 8192;
+constexpr int MinPixelsPerInch = 96;
+constexpr int MaxPixelsPerInch = 480;
 
 class TFormClass {
 public:
@@ -94,6 +108,9 @@ public:
     const std::string& Property() const { return property_->name; }
 
     int Integer(int minimum = -32768, int maximum = 32767) const;
+    // A Left or Top, a Width or Height, within the bounds above.
+    int Position() const { return Integer(-MaxFormPixels, MaxFormPixels); }
+    int Size() const { return Integer(0, MaxFormPixels); }
     bool Boolean() const;
     AnsiString String() const;
     std::vector<std::string> Set(std::initializer_list<const char*> allowed) const;

@@ -32,9 +32,9 @@ public:
         clientArea_->setAutoFillBackground(true);
         scroll->setWidget(clientArea_);
         setCentralWidget(scroll);
+        setMenuBar(new FormMenuBar(clientArea_));
         menuBar()->setNativeMenuBar(false);
         menuBar()->hide();  // until the form has a menu
-        AddMenuKeys(menuBar());
         pacer_ = new FramePacer(this);
     }
 
@@ -120,13 +120,13 @@ bool TCustomForm::ReadProperty(TFormReader& Reader)
 {
     const std::string& name = Reader.Property();
     if (name == "Left")
-        left_ = Reader.Integer();
+        left_ = Reader.Position();
     else if (name == "Top")
-        top_ = Reader.Integer();
+        top_ = Reader.Position();
     else if (name == "Width")
-        width_ = Reader.Integer(0);
+        width_ = Reader.Size();
     else if (name == "Height")
-        height_ = Reader.Integer(0);
+        height_ = Reader.Size();
     else if (name == "Caption")
         window_->setWindowTitle(QString::fromUtf8(Reader.String().c_str()));
     else if (name == "Color") {
@@ -151,7 +151,7 @@ bool TCustomForm::ReadProperty(TFormReader& Reader)
     else if (name == "OldCreateOrder")
         Reader.Boolean();  // the order of create and destroy events: this layer has neither
     else if (name == "PixelsPerInch")
-        pixelsPerInch_ = Reader.Integer(1, 10000);  // the screen the layout was made for
+        pixelsPerInch_ = Reader.Integer(MinPixelsPerInch, MaxPixelsPerInch);  // the screen the layout was made for
     else if (name == "TextHeight")
         Reader.Integer(1, 10000);  // the font's height on that screen: the font says it already
     else

@@ -33,7 +33,7 @@ bool TMainMenu::ReadProperty(TFormReader& Reader)
 {
     // Where the menu sat in the form designer; nothing at run time.
     if (Reader.Property() == "Left" || Reader.Property() == "Top") {
-        Reader.Integer();
+        Reader.Position();
         return true;
     }
     return TComponent::ReadProperty(Reader);

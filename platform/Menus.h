@@ -1,7 +1,8 @@
 #pragma once
 // The menu bar of a form. TMainMenu holds its items, in order; TMenuItem is one command on
-// the bar, which runs OnClick when it is chosen and opens nothing. Both are made by the form
-// reader and owned by the form. UI thread only.
+// the bar, which runs OnClick when it is chosen and opens nothing; an item whose action is
+// disabled is chosen by no path (Qt's QAction refuses it at the moment it would be triggered).
+// Both are made by the form reader and owned by the form. UI thread only.
 
 #include "Component.h"
 #include "Events.h"

@@ -65,6 +65,12 @@ public:
 
     // True while the thread waits at a safe point because it is held. For tests.
     bool Parked() const { return UiThread::IsParked(control_); }
+    // For tests: the thread stops at its safe point before its change number `change` (0 is
+    // its first change to the window) until the gate is moved on, or removed with -1; AtGate
+    // is true while it waits there. Not a hold: Suspended stays false, and Suspend, Resume,
+    // Terminate and delete act on the thread there as at any safe point (UiThread::SetGate).
+    void SetGate(long change) { UiThread::SetGate(control_, change); }
+    bool AtGate() const { return UiThread::IsAtGate(control_); }
 
     // The name every worker thread carries in the system, as debuggers and top show it.
     static constexpr const char* ThreadName = "TThread";

@@ -170,7 +170,15 @@ void WaitForTurn(Queue& q, std::unique_lock<std::mutex>& guard)
 {
     WaitWhileHeld(q, guard);
     WorkerControl* w = currentWorker;
-    if (!w || q.pace.count() == 0)
+    if (!w)
+        return;
+    while (w->gate >= 0 && w->handedOver >= w->gate) {
+        w->atGate = true;
+        w->wake.wait(guard);
+        w->atGate = false;
+        WaitWhileHeld(q, guard);
+    }
+    if (q.pace.count() == 0)
         return;
     while (!w->terminated && std::chrono::steady_clock::now() < w->nextTurn) {
         w->wake.wait_until(guard, w->nextTurn);
@@ -263,6 +271,8 @@ void HandOver(UiChange& change)
     Queue& q = Q();
     std::unique_lock guard(q.lock);
     WaitForTurn(q, guard);
+    if (currentWorker)
+        ++currentWorker->handedOver;
     change.waits = true;
     change.sleeping = false;
     change.settled.store(false, std::memory_order_relaxed);
@@ -359,6 +369,19 @@ bool IsParked(const WorkerControl& control)
 {
     std::lock_guard guard(Q().lock);
     return control.parked;
+}
+
+void SetGate(WorkerControl& control, long change)
+{
+    std::lock_guard guard(Q().lock);
+    control.gate = change;
+    control.wake.notify_all();
+}
+
+bool IsAtGate(const WorkerControl& control)
+{
+    std::lock_guard guard(Q().lock);
+    return control.atGate;
 }
 
 void Abandon(WorkerControl& control)

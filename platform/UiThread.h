@@ -41,6 +41,9 @@ struct WorkerControl {
     bool parked = false;     // waiting at its safe point because it is held
     bool terminated = false; // told to end: no longer paced
     std::chrono::steady_clock::time_point nextTurn{};  // the earliest moment of its next change, when paced
+    long handedOver = 0;     // changes handed over so far
+    long gate = -1;          // for tests: waits at its safe point from change number `gate` on (SetGate)
+    bool atGate = false;     // waiting there
     std::condition_variable wake;
 };
 
@@ -100,6 +103,13 @@ void Terminate(WorkerControl& control);
 bool IsHeld(const WorkerControl& control);
 bool IsParked(const WorkerControl& control);
 void Abandon(WorkerControl& control);
+
+// For tests, any thread: the worker waits at its safe point before its change number `change`
+// (its first change is 0) and before every later one, until the gate is moved on or removed
+// (-1). That wait is not a hold, and it ends as a wait for a turn ends: a hold, abandonment or
+// Close take effect at once. IsAtGate is true while the worker waits there.
+void SetGate(WorkerControl& control, long change);
+bool IsAtGate(const WorkerControl& control);
 
 template <class F>
 void Perform(F&& change)

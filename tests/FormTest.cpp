@@ -103,7 +103,22 @@ private slots:
             "line 15: handler 'Exit1Click' does not fit OnCloseQuery of Form1 (it takes Sender and CanClose)");
         row("string for a number", "Left = 427", "Left = '427'", "line 2: Left of Form1 takes a number");
         row("number out of range", "Width = 164", "Width = 99999",
-            "line 4: Width of Form1 must be between 0 and 32767, not 99999");
+            "line 4: Width of Form1 must be between 0 and 8192, not 99999");
+        // Sizes and places that no screen can show, and a window that would need gigabytes.
+        row("form too wide", "Width = 164", "Width = 32767", "line 4: Width of Form1 must be between 0 and 8192, not 32767");
+        row("form too tall", "Height = 228", "Height = 32767", "line 5: Height of Form1 must be between 0 and 8192, not 32767");
+        row("form off every screen", "Left = 427", "Left = -30000", "line 2: Left of Form1 must be between -8192 and 8192, not -30000");
+        row("control too wide", "    Width = 75", "    Width = 9000", "line 21: Width of Button1 must be between 0 and 8192, not 9000");
+        row("control beyond any form", "    Top = 64", "    Top = 8100",
+            "line 54: Memo1 reaches 8213 pixels down (Top 8100 + Height 113), more than the 8192 a form may have");
+        row("control too far right", "    Left = 80\n    Top = 0", "    Left = 8150\n    Top = 0",
+            "line 36: Button3 reaches 8225 pixels across (Left 8150 + Width 75), more than the 8192 a form may have");
+        row("menu placed off every screen", "    Left = 120", "    Left = 32767",
+            "line 62: Left of MainMenu1 must be between -8192 and 8192, not 32767");
+        row("one pixel per inch", "PixelsPerInch = 96", "PixelsPerInch = 1",
+            "line 16: PixelsPerInch of Form1 must be between 96 and 480, not 1");
+        row("too many pixels per inch", "PixelsPerInch = 96", "PixelsPerInch = 4800",
+            "line 16: PixelsPerInch of Form1 must be between 96 and 480, not 4800");
         row("number too large", "Left = 427", "Left = 99999999999999999999",
             "line 2: the number 9999999999999999999... is too large");
         row("unknown value", "Color = clBtnFace", "Color = clPurple", "line 7: unknown value 'clPurple' for Color of Form1");

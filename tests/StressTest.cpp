@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -51,6 +52,10 @@ QStringList Numbers()
     return numbers;
 }
 
+// The worker's changes to the window, counted from 0: it empties the list, writes its 5001
+// lines, and then sets the four buttons of its end row, one change each.
+constexpr long EndRowChange = 1 + 5001;
+
 TButton* ButtonAt(int i)
 {
     TButton* buttons[] = {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4};
@@ -71,7 +76,9 @@ void Check(bool ok, const QString& what)
 
 // What the window's handlers do and what the worker may still do. The flags are what the
 // handlers set; a worker that is ending may still apply the rest of its end row, one button at
-// a time, so the model keeps the places in the end row its next change may be at.
+// a time, and presses land between those changes, so the model keeps the places in the end
+// row its next change may be at. Once the worker has gone by itself, its termination handler
+// has set the window back to Idle; and whenever no worker is left, the window shows Idle.
 class Model {
 public:
     enum class Worker { None, Running, Held, Ending };
@@ -87,6 +94,7 @@ public:
         case 0:  // Start: a worker still ending is disposed of, and a new run begins
             worker_ = Worker::Running;
             endRow_ = {0};
+            endRowLimit_ = 4;
             flags_ = "0110";
             cleared_ = Form1->Memo1->Edit()->document()->isEmpty();
             numbersAtStart_ = numbers;
@@ -108,6 +116,8 @@ public:
             if (worker_ == Worker::Running) {
                 worker_ = Worker::Held;
                 limit_ = static_cast<int>(numbers.size()) + 1;
+                // Held at its next change: in its end row, at most the change under way lands.
+                endRowLimit_ = numbers.size() == 5001 ? std::min(4, *endRow_.rbegin() + 1) : 0;
             }
             flags_[2] = '0', flags_[3] = '1';
             break;
@@ -115,6 +125,7 @@ public:
             if (worker_ == Worker::Held) {
                 worker_ = Worker::Running;
                 limit_ = -1;
+                endRowLimit_ = 4;
             }
             flags_[0] = '0', flags_[2] = '1', flags_[3] = '0';
             break;
@@ -127,31 +138,37 @@ public:
     {
         const QString shown = Flags();
         const QStringList numbers = Numbers();
-        Sync(shown, numbers);
         const bool alive = Form1->Thread;
-        if (worker_ == Worker::None || worker_ == Worker::Held)
-            Check(alive == (worker_ == Worker::Held), alive ? "a disposed worker is still alive" : "a held worker has gone");
-        if (!alive && (worker_ == Worker::Running || worker_ == Worker::Ending)) {
-            // It ended and disposed of itself: its whole end row has landed, and its count
-            // ended either on its bound or on its stop.
-            Check(endRow_.count(4), "the worker went before its end row had landed; the buttons show " + shown);
+        if (!alive && worker_ != Worker::None) {
+            // It ended and disposed of itself (the window disposes only of a held worker, and
+            // the model sees to those): its count ended on its bound or on its stop, its end
+            // row can have landed in full (a held one only if the change under way was its
+            // last), and then the termination handler set the buttons back to Idle.
             Check(worker_ == Worker::Ending || numbers.size() == 5001, "the worker ended before its count");
-            worker_ = Worker::None;
-            endRow_ = {};
+            Check(EndRowMayLand(numbers) && CanReach(4), "the worker went before its end row could have landed");
+            Dispose();
+            flags_ = "1000";
         }
+        Sync(shown, numbers);
+        Check(!alive || worker_ != Worker::None, "a disposed worker is still alive");
+        Check(alive || shown == "1000", "no worker is left, but the buttons show " + shown);
         CheckLines(numbers);
         return static_cast<int>(numbers.size());
     }
 
-    // A close request: the close query stops an active run and changes no button.
+    // A close request: the close query stops an active run, which a disabled Start shows (a
+    // worker held or running in its end row after Start was enabled is left alone), and
+    // changes no button.
     void Closed(const QString& before)
     {
         Check(Flags() == before, "the close query changed the buttons from " + before + " to " + Flags());
+        if (before[0] == '1')
+            return;
         if (worker_ == Worker::Held) {
             Check(!Form1->Thread, "the close query left a held worker alive");
             Dispose();
         }
-        if (worker_ == Worker::Running && before[0] == '0')
+        if (worker_ == Worker::Running)
             worker_ = Worker::Ending;
     }
 
@@ -165,14 +182,32 @@ public:
     Worker worker() const { return worker_; }
 
 private:
+    // Whether changes of the end row may land: once the count has ended on its bound or on a
+    // stop; a held worker only up to the change that was under way when Pause landed.
+    bool EndRowMayLand(const QStringList& numbers) const
+    {
+        return worker_ == Worker::Ending || (worker_ != Worker::None && numbers.size() == 5001);
+    }
+
+    // Whether the end row may have come as far as `place` (how many of its changes landed).
+    bool CanReach(int place) const
+    {
+        const int limit = worker_ == Worker::Held ? endRowLimit_ : 4;
+        return !endRow_.empty() && *endRow_.begin() <= place && place <= limit;
+    }
+
     // Brings the flags in line with what is shown, by the end-row changes that may have landed.
     void Sync(const QString& shown, const QStringList& numbers)
     {
+        if (!EndRowMayLand(numbers)) {
+            Check(shown == flags_, QString("the buttons show %1 where %2 was expected").arg(shown, flags_));
+            return;
+        }
         std::set<int> possible;
         QString landed = flags_;
         for (int next : endRow_) {
             QString f = flags_;
-            for (int j = next; j <= 4; ++j) {
+            for (int j = next; j <= 4 && CanReach(j); ++j) {
                 if (j > next)
                     f[j - 1] = j == 1 ? '1' : '0';  // the end row: Start on, then the others off
                 if (f == shown) {
@@ -181,21 +216,16 @@ private:
                 }
             }
         }
-        const bool endRowMayLand = worker_ == Worker::Ending || (worker_ == Worker::Running && numbers.size() == 5001);
-        if (!endRowMayLand)
-            possible = shown == flags_ ? endRow_ : std::set<int>{};
-        Check(shown == flags_ || !possible.empty(),
-              QString("the buttons show %1 where %2 was expected").arg(shown, flags_));
-        if (endRowMayLand) {
-            endRow_ = possible;
-            flags_ = landed;
-        }
+        Check(!possible.empty(), QString("the buttons show %1 where %2 was expected").arg(shown, flags_));
+        endRow_ = possible;
+        flags_ = landed;
     }
 
     void Dispose()
     {
         worker_ = Worker::None;
         endRow_ = {};
+        endRowLimit_ = 4;
     }
 
     void CheckLines(const QStringList& numbers)
@@ -218,6 +248,7 @@ private:
     QString flags_ = "1000";
     Worker worker_ = Worker::None;
     std::set<int> endRow_;  // where the worker's end row may be: 0 none landed .. 4 all
+    int endRowLimit_ = 4;   // the furthest a held worker's end row may come
     bool cleared_ = true;   // the latest run has emptied the list (or there has been no run)
     QStringList numbersAtStart_;
     qsizetype seen_ = 0;
@@ -227,7 +258,7 @@ private:
 // ---- one sequence
 
 struct Totals {
-    long sequences = 0, steps = 0, clicks = 0, keys = 0, edits = 0, resizes = 0, waits = 0, closes = 0;
+    long sequences = 0, steps = 0, clicks = 0, keys = 0, edits = 0, resizes = 0, waits = 0, endRowStops = 0, closes = 0;
     long linesChecked = 0;
 };
 
@@ -341,7 +372,28 @@ private:
     void Wait()
     {
         ++totals_.waits;
-        const int kind = Pick(4);
+        const int kind = Pick(5);
+        const bool ending = model_.worker() == Model::Worker::Running || model_.worker() == Model::Worker::Ending;
+        if (kind == 4 && ending && Form1->Thread) {
+            // Into the end row: the worker stops (the tests' gate, not a hold) before one of
+            // the four changes of its end row, or, once stopped, before its next change; the
+            // steps up to the next wait land there.
+            ++totals_.endRowStops;
+            const bool stopped = model_.worker() == Model::Worker::Ending;
+            const int at = Pick(4);
+            log_ << (stopped ? QString("wait until the stopped worker's next change")
+                             : QString("wait until end-row change %1").arg(at));
+            Form1->Thread->SetGate(stopped ? 0 : EndRowChange + at);
+            Check(RunUntil([] { return !Form1->Thread || Form1->Thread->AtGate(); }), "the worker never got there");
+            gated_ = true;
+            return;
+        }
+        if (gated_) {
+            log_ << "the worker goes on";
+            if (Form1->Thread)
+                Form1->Thread->SetGate(-1);
+            gated_ = false;
+        }
         if (kind == 0) {
             const int passes = Pick(30);
             log_ << QString("wait %1 passes").arg(passes);
@@ -390,6 +442,7 @@ private:
     Totals& totals_;
     Model model_;
     QStringList log_;
+    bool gated_ = false;  // the worker may be stopped at the tests' gate
 };
 
 }  // namespace
@@ -440,8 +493,8 @@ int main(int argc, char** argv)
         }
     }
     std::printf("PASS: %ld sequences, %ld steps (%ld clicks, %ld keys, %ld typing or pasting, %ld resizes, "
-                "%ld waits), %ld close requests, %ld lines checked\n",
+                "%ld waits, %ld of them into the end row), %ld close requests, %ld lines checked\n",
                 totals.sequences, totals.steps, totals.clicks, totals.keys, totals.edits, totals.resizes, totals.waits,
-                totals.closes, totals.linesChecked);
+                totals.endRowStops, totals.closes, totals.linesChecked);
     return 0;
 }

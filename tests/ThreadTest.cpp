@@ -456,6 +456,56 @@ private slots:
         QVERIFY(!worker);
     }
 
+    // The tests' gate: the worker stops before a given change, exactly there, without being
+    // held; a hold, a move of the gate, Terminate and disposal act on it there.
+    void aGateStopsAWorkerBeforeAGivenChange_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the gate is removed") << "open";
+        QTest::newRow("Terminate, then the gate is removed") << "Terminate";
+        QTest::newRow("disposal at the gate") << "delete";
+    }
+    void aGateStopsAWorkerBeforeAGivenChange()
+    {
+        QFETCH(QString, then);
+        std::vector<int> landed;
+        TWeak<Counter> worker = new Counter(20, landed);
+        worker->FreeOnTerminate = true;
+        worker->SetGate(5);
+        worker->Resume();
+        WAIT_FOR(worker->AtGate());
+        ProcessPending();
+        QVERIFY(IsCount(landed, 5));
+        QVERIFY(!worker->Suspended);
+
+        worker->Suspend();  // held there, and back at the gate after Resume
+        WAIT_FOR(worker->Parked());
+        QVERIFY(!worker->AtGate());
+        worker->Resume();
+        WAIT_FOR(worker->AtGate());
+        worker->SetGate(8);  // moved on: exactly the changes before it land
+        WAIT_FOR(landed.size() == 8 && worker->AtGate());
+        ProcessPending();
+        QVERIFY(IsCount(landed, 8));
+
+        if (then == "open") {
+            worker->SetGate(-1);
+            WAIT_FOR(!worker);
+            QVERIFY(IsCount(landed, 20));
+        } else if (then == "Terminate") {
+            worker->Terminate();
+            ProcessPending();
+            QVERIFY2(worker->AtGate(), "a worker told to stop passed the gate");
+            worker->SetGate(-1);
+            WAIT_FOR(!worker);
+            QVERIFY2(IsCount(landed, 9), "the change it stood at landed, and it ended at its next test of Terminated");
+        } else {
+            delete worker.get();
+            ProcessPending();
+            QVERIFY(IsCount(landed, 8));
+        }
+    }
+
     void aThreadCreatedRunningStartsOnceItsConstructorHasRun()
     {
         std::vector<int> landed;

@@ -9,6 +9,8 @@
 #include "Form1Flags.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -80,6 +82,10 @@ QWidget* Window()
     return Form1->Window();
 }
 
+// The worker's changes to the window, counted from 0: it empties the list, writes its 5001
+// lines, and then sets the four buttons of its end row, one change each.
+constexpr long EndRowChange = 1 + 5001;
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -89,10 +95,12 @@ class WindowTest : public QObject {
 
     // One step of a sequence: S, T, P, R press Start, Stop, Pause, Resume (disabled buttons
     // ignore the click); W lets the run write some lines; H waits until the worker is held;
-    // E waits until the latest worker has ended and disposed of itself.
-    bool Step(QChar step)
+    // E waits until the latest worker has ended and disposed of itself. G0 to G3 let the
+    // worker go on up to the change of its end row that sets Start, Stop, Pause or Resume,
+    // and stop there (the tests' gate, which is not a hold); O takes the gate away.
+    bool Step(const QString& step)
     {
-        switch (step.unicode()) {
+        switch (step[0].unicode()) {
         case 'S': Press(Form1->Button1); return true;
         case 'T': Press(Form1->Button2); return true;
         case 'P': Press(Form1->Button3); return true;
@@ -100,6 +108,15 @@ class WindowTest : public QObject {
         case 'W': return RunUntil([] { return LineCount() >= 20; });
         case 'H': return RunUntil([] { return Form1->Thread && Form1->Thread->Parked(); });
         case 'E': return RunUntil([] { return !Form1->Thread; });
+        case 'G':
+            if (!Form1->Thread)
+                return false;
+            Form1->Thread->SetGate(EndRowChange + step.mid(1).toInt());
+            return RunUntil([] { return Form1->Thread && Form1->Thread->AtGate(); });
+        case 'O':
+            if (Form1->Thread)
+                Form1->Thread->SetGate(-1);
+            return true;
         }
         return false;
     }
@@ -137,6 +154,24 @@ private slots:
         QTest::newRow("pause in the interval after stop") << "S:0110 W:0110 T:1010 P:1001 E:1000";
         QTest::newRow("pause and resume in the interval") << "S:0110 W:0110 T:1010 P:1001 R:0010 E:1000";
         QTest::newRow("stop is disabled in the interval") << "S:0110 W:0110 T:1010 T:1010 E:1000";
+        // Presses between the changes of the end row, with the worker stopped before each of
+        // them in turn and every button enabled there pressed. Rows outside the table may
+        // show while the worker is still at it; once it has gone, the window is Idle.
+        QTest::newRow("end row, before Start: Stop") << "S:0110 G0:0110 T:1010 O:1010 E:1000";
+        QTest::newRow("end row, before Start: Pause, Resume") << "S:0110 G0:0110 P:0101 H:0101 O:0101 R:0110 E:1000";
+        QTest::newRow("end row, before Start: Pause, Stop") << "S:0110 G0:0110 P:0101 H:0101 T:1000 E:1000";
+        QTest::newRow("end row, before Stop: Start") << "S:0110 G1:1110 S:0110 E:1000";
+        QTest::newRow("end row, before Stop: Stop") << "S:0110 G1:1110 T:1010 O:1010 E:1000";
+        QTest::newRow("end row, before Stop: Pause, Resume") << "S:0110 G1:1110 P:1101 H:1101 O:1101 R:0110 E:1000";
+        QTest::newRow("end row, before Stop: Pause, Start") << "S:0110 G1:1110 P:1101 H:1101 S:0110 E:1000";
+        QTest::newRow("end row, before Stop: Pause, Stop") << "S:0110 G1:1110 P:1101 H:1101 T:1000 E:1000";
+        QTest::newRow("end row, before Stop: Stop, Pause, Resume") << "S:0110 G1:1110 T:1010 P:1001 R:0010 O:0010 E:1000";
+        QTest::newRow("end row, before Pause: Start") << "S:0110 G2:1010 S:0110 E:1000";
+        QTest::newRow("end row, before Pause: Pause, Resume") << "S:0110 G2:1010 P:1001 H:1001 O:1001 R:0010 E:1000";
+        QTest::newRow("end row, before Pause: Pause, Start") << "S:0110 G2:1010 P:1001 H:1001 S:0110 E:1000";
+        QTest::newRow("end row, before Resume: Start") << "S:0110 G3:1000 S:0110 E:1000";
+        QTest::newRow("end row, before Resume: nothing") << "S:0110 G3:1000 O:1000 E:1000";
+        QTest::newRow("Stop, then Pause and Resume around Pause's change") << "S:0110 G0:0110 T:1010 G2:1010 P:1001 G3:1001 R:0010 O:0010 E:1000";
     }
     void buttonTable()
     {
@@ -144,9 +179,10 @@ private slots:
         QCOMPARE(Flags(), QString("1000"));
         QVERIFY(!Form1->Thread);
         for (const QString& step : steps.split(' ')) {
-            QVERIFY2(Step(step[0]), qPrintable("step " + step + " timed out"));
-            QVERIFY2(Flags() == step.mid(2),
-                     qPrintable(QString("after step %1 expected %2, saw %3").arg(step[0]).arg(step.mid(2), Flags())));
+            const QString action = step.section(':', 0, 0), flags = step.section(':', 1);
+            QVERIFY2(Step(action), qPrintable("step " + step + " timed out"));
+            QVERIFY2(Flags() == flags,
+                     qPrintable(QString("after step %1 expected %2, saw %3").arg(action, flags, Flags())));
         }
         WAIT_FOR(ThreadCount() == baseline_);
     }
@@ -416,6 +452,112 @@ private slots:
         QCOMPARE(bar->value(), bar->maximum());
     }
 
+    // A press lands only on a button that is enabled at that moment, on every path. The run
+    // is paused and Resume is pressed; before that press lands, Stop disposes of the worker
+    // and so disables Resume. A mouse button or Space is let go after that; Enter lands as it
+    // is pressed, so it comes to the disabled button; an accessible press and a shortcut land
+    // a tenth of a second later, as Qt's animated click, and the test waits for that click.
+    void aPressLandsOnlyOnAnEnabledButton_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char* path : {"mouse", "Space", "Enter", "accessible press", "shortcut"})
+            QTest::newRow(path) << QString(path);
+    }
+    void aPressLandsOnlyOnAnEnabledButton()
+    {
+        QFETCH(QString, path);
+        Form1->Button4->Caption = "再開(&R)";  // Alt+R, for the shortcut
+        QApplication::setActiveWindow(Window());
+        QVERIFY(QTest::qWaitForWindowActive(Window()));
+        Press(Form1->Button1);
+        Press(Form1->Button3);
+        WAIT_FOR(Form1->Thread->Parked());
+        QCOMPARE(Flags(), QString("0101"));
+
+        int resumes = 0;
+        const TNotifyEvent windowsOwn = Form1->Button4->OnClick;
+        Form1->Button4->OnClick = TNotifyEvent([&](TObject* sender) {
+            ++resumes;
+            windowsOwn(sender);
+        });
+        auto* resume = static_cast<QPushButton*>(Form1->Button4->Widget());
+        bool landed = false;  // Qt's own signal: the press has landed, whether it counts or not
+        QMetaObject::Connection watch = connect(resume, &QAbstractButton::clicked, [&] { landed = true; });
+        const auto stop = [] { static_cast<QPushButton*>(Form1->Button2->Widget())->click(); };
+
+        if (path == "mouse") {
+            QTest::mousePress(resume, Qt::LeftButton);
+            stop();
+            QTest::mouseRelease(resume, Qt::LeftButton);
+        } else if (path == "Space") {
+            resume->setFocus();
+            QTest::keyPress(resume, Qt::Key_Space);
+            stop();
+            QTest::keyRelease(resume, Qt::Key_Space);
+        } else if (path == "Enter") {
+            resume->setFocus();
+            stop();
+            QTest::keyClick(resume, Qt::Key_Return);
+        } else if (path == "accessible press") {
+            QAccessible::queryAccessibleInterface(resume)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+            stop();
+            WAIT_FOR(landed);
+        } else {
+            QTest::keyClick(Window(), Qt::Key_R, Qt::AltModifier);
+            QVERIFY2(resume->isDown(), "Alt+R did not press Resume");
+            stop();
+            WAIT_FOR(landed);
+        }
+        disconnect(watch);
+        QCOMPARE(resumes, 0);
+        QCOMPARE(Flags(), QString("1000"));
+        QVERIFY(!Form1->Thread);
+
+        // The window is Idle, and a new run starts and ends as usual.
+        Press(Form1->Button1);
+        QCOMPARE(Flags(), QString("0110"));
+        WAIT_FOR(!Form1->Thread);
+        QCOMPARE(Flags(), QString("1000"));
+    }
+
+    // The menu item, disabled, is not chosen by any path either.
+    void aDisabledMenuItemIsNotChosen_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char* path : {"mouse", "F10 Enter", "accessible press"})
+            QTest::newRow(path) << QString(path);
+    }
+    void aDisabledMenuItemIsNotChosen()
+    {
+        QFETCH(QString, path);
+        int chosen = 0;
+        Form1->Exit1->OnClick = TNotifyEvent([&](TObject*) { ++chosen; });
+        QAction* item = Form1->Exit1->Action();
+        auto* bar = static_cast<QMainWindow*>(Window())->menuBar();
+        QApplication::setActiveWindow(Window());
+        QVERIFY(QTest::qWaitForWindowActive(Window()));
+        const auto choose = [&] {
+            if (path == "mouse") {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
+            } else if (path == "F10 Enter") {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            } else {
+                QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(bar)->child(0);
+                QVERIFY(entry && entry->actionInterface());
+                entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            }
+            ProcessPending();
+        };
+        item->setEnabled(false);
+        choose();
+        QCOMPARE(chosen, 0);
+        item->setEnabled(true);  // and enabled, the same path chooses it
+        choose();
+        QCOMPARE(chosen, 1);
+    }
+
     void aSmallerWindowScrollsAndTheControlsKeepTheirPlace()
     {
         auto* scroll = static_cast<QScrollArea*>(static_cast<QMainWindow*>(Window())->centralWidget());
@@ -428,8 +570,8 @@ private slots:
         QCOMPARE(Form1->Button4->Widget()->geometry(), QRect(80, 32, 75, 25));
     }
 
-    // Keys as a person types them, as a table: the keys from the window as it opens, then the
-    // flags, the focused control ("window" when the focus rests on the form, "menu bar: item"
+    // Keys as a person types them, as a table: the keys from the window as it opens (and End,
+    // which lets a run end), then the flags, the focused control ("window" when the focus rests on the form, "menu bar: item"
     // when the bar has the keyboard with that item highlighted) and how many close requests
     // reached the close query.
     void theKeyboardDrivesTheButtons_data()
@@ -462,6 +604,13 @@ private slots:
         QTest::newRow("Alt again leaves it") << "Alt Alt" << "1000" << "Button1" << 0;
         QTest::newRow("Esc leaves it back to the list") << "Tab F10 Esc" << "1000" << "Memo1" << 0;
         QTest::newRow("Esc leaves it back to the window") << "Space F10 Esc" << "0110" << "window" << 0;
+        // "End" lets the run end; the worker's end row disables Stop, to which the bar would
+        // give the focus back.
+        QTest::newRow("the run ends while the bar has the keyboard, Esc") << "Space Tab F10 End Esc" << "1000" << "window" << 0;
+        QTest::newRow("the run ends while the bar has the keyboard, F10") << "Space Tab F10 End F10" << "1000" << "window" << 0;
+        QTest::newRow("the run ends while the bar has the keyboard, Alt") << "Space Tab Alt End Alt" << "1000" << "window" << 0;
+        QTest::newRow("then Tab goes on to Start") << "Space Tab F10 End Esc Tab" << "1000" << "Button1" << 0;
+        QTest::newRow("the run ends, but the list had the focus") << "Space Shift+Tab F10 End Esc" << "1000" << "Memo1" << 0;
         QTest::newRow("Enter on 終了 closes") << "F10 Enter" << "1000" << "Button1" << 1;
         QTest::newRow("Space on 終了 closes") << "F10 Space" << "1000" << "Button1" << 1;
         QTest::newRow("Alt, then Enter closes") << "Alt Enter" << "1000" << "Button1" << 1;
@@ -496,6 +645,8 @@ private slots:
                 QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
             else if (key == "F10")
                 QTest::keyClick(target, Qt::Key_F10);
+            else if (key == "End")  // the worker's changes land only while the loop runs
+                QVERIFY2(RunUntil([] { return !Form1->Thread; }), "the run did not end");
             else if (key == "Alt") {
                 QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
                 QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : Window(), Qt::Key_Alt);
@@ -540,7 +691,7 @@ private slots:
                 {"idle", ""}, {"idle after a run", "S E"}, {"running", "S W"}, {"paused", "S W P H"},
                 {"after stop", "S W T"}, {"new run after stop", "S W T S W"}, {"paused after stop", "S W T P"}};
             for (const QString& s : steps[state].split(' ', Qt::SkipEmptyParts))
-                if (!Step(s[0])) {
+                if (!Step(s)) {
                     problem = "step " + s + " timed out";
                     QCoreApplication::exit(1);
                     return;

@@ -1,11 +1,15 @@
 // libFuzzer target: arbitrary bytes as a form description. Every input either builds a form
-// shaped like the sample's window or raises an Exception with a message. Anything else (a
-// crash, a hang, a leak, a failure of another kind escaping) is a fault that libFuzzer reports.
+// shaped like the sample's window, which is then shown and drawn (on the offscreen platform),
+// or raises an Exception with a message. Anything else (a crash, a hang, a leak, a failure of
+// another kind escaping, or more memory than run.sh allows, as a window too large for any
+// screen would take) is a fault that libFuzzer reports.
 
 #include "FormText.h"
 #include "SampleForm.h"
 
 #include <QApplication>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <string_view>
@@ -40,6 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         TSampleForm form(nullptr, text);
+        // Shown as the program shows its window: exposed, fitted to its description and
+        // painted into the window's backing store.
+        form.Show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        form.Window()->repaint();
     } catch (const Exception& e) {
         RequireMessage(e);
     }
