@@ -6,7 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic)
+# libx11-dev and libxcb1-dev: the layer talks to the X11 window manager before the window is
+# first shown.
+build_packages=(cmake ninja-build g++ qt6-base-dev libx11-dev libxcb1-dev fonts-ipafont-gothic)
 test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick clang libclang-rt-14-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3-gi gir1.2-atspi-2.0)
 bench_packages=(xvfb openbox)
