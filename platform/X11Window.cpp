@@ -14,6 +14,7 @@
 
 // Last: Xlib's macros (None, Bool, Status, ...) would clash with names in Qt's headers.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -120,6 +121,21 @@ std::vector<uint32_t> RequestFrameExtents(const char* display, xcb_window_t wind
     return frame;
 }
 
+// WM_ICON_NAME in the locale's encoding, as Qt writes WM_NAME.
+void SetIconName(Display* display, xcb_window_t window, const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    QByteArray text = name.toLocal8Bit();
+    char* list[] = {text.data()};
+    XTextProperty property{};
+    if (XmbTextListToTextProperty(display, list, 1, XStdICCTextStyle, &property) < Success)
+        return;
+    XSetWMIconName(display, window, &property);
+    XFree(property.value);
+    XFlush(display);
+}
+
 }  // namespace
 
 std::optional<QMargins> PrepareFirstMap(QWidget* window)
@@ -130,6 +146,7 @@ std::optional<QMargins> PrepareFirstMap(QWidget* window)
     if (!x11 || !x11->display())
         return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window->winId());  // created now, mapped when shown
+    SetIconName(x11->display(), id, window->windowIconText());
 
     const std::vector<uint32_t> frame = RequestFrameExtents(XDisplayString(x11->display()), id);
     if (frame.empty())
