@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -238,6 +239,11 @@ void TCustomForm::Show()
     const bool first = !window_->windowHandle();
     if (first) {
         window_->move(left_, top_);
+        // The window's least size comes from its layout. Set now, while the window has no
+        // native window, it is not set again while the window is being shown, when a platform
+        // without size hints (offscreen) would warn that it cannot pass it on.
+        window_->ensurePolished();
+        window_->layout()->activate();
         // On X11 the window manager says before the first map how wide a frame it will give
         // the window, which then opens once at its final size; elsewhere the first Expose
         // fits it.
