@@ -26,15 +26,16 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# build <preset> [target]: everything, or just the target.
 build() {
     cmake --preset "$1"
-    cmake --build --preset "$1"
+    cmake --build --preset "$1" ${2:+--target "$2"}
 }
 
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
-    build default
+    build default thread-sample
     # A desktop session gives its programs a private runtime directory. Outside one (as root
     # on a console, in a container) Qt makes one itself and says so at every start: make it
     # here as Qt would, /tmp/runtime-<user>.
