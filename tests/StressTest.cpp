@@ -396,8 +396,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseTestEnvironment();
     QApplication qt(argc, argv);
 
     long sequences = 30, steps = 60;

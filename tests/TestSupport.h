@@ -177,11 +177,22 @@ private:
     const std::function<void()> seen_;
 };
 
+// Before the QApplication: Qt's offscreen platform unless told otherwise, and, outside a
+// desktop session (run by hand as root on a console, in a container, under CTest there), the
+// build tree's private runtime directory, where Qt would otherwise make one itself in /tmp
+// and say so at every start.
+inline void UseTestEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", TEST_RUNTIME_DIR);
+}
+
 #define SAMPLE_TEST_MAIN(TestClass)                                   \
     int main(int argc, char** argv)                                   \
     {                                                                 \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))           \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                  \
+        UseTestEnvironment();                                         \
         QApplication app(argc, argv);                                 \
         TestClass test;                                               \
         return QTest::qExec(&test, argc, argv);                       \
