@@ -9,7 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic)
+# libxkbcommon-dev: Qt's CMake package looks for it and says it is missing; libx11-dev and
+# libxcb1-dev: the layer talks to the X11 window manager before the window is first shown.
+build_packages=(cmake ninja-build g++ qt6-base-dev libxkbcommon-dev libx11-dev libxcb1-dev fonts-ipafont-gothic)
 test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick clang libclang-rt-14-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3-gi gir1.2-atspi-2.0
     build-essential debhelper dpkg-dev lintian man-db libsm-dev)
@@ -29,9 +31,10 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 }
 
+# build <preset> [target]: everything, or just the target.
 build() {
     cmake --preset "$1"
-    cmake --build --preset "$1"
+    cmake --build --preset "$1" ${2:+--target "$2"}
 }
 
 # The Debian package, built with dpkg-buildpackage from a copy of the checkout in a new
@@ -59,7 +62,14 @@ package() {
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
-    build default
+    build default thread-sample
+    # A desktop session gives its programs a private runtime directory. Outside one (as root
+    # on a console, in a container) Qt makes one itself and says so at every start: make it
+    # here as Qt would, /tmp/runtime-<user>.
+    if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+        export XDG_RUNTIME_DIR="${TMPDIR:-/tmp}/runtime-$(id -un)"
+        mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    fi
     exec build/default/thread-sample
     ;;
 test)

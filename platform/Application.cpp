@@ -44,8 +44,12 @@ void TApplication::FormCreated(TCustomForm* form)
 
 void TApplication::Run()
 {
-    if (mainForm_)
+    if (mainForm_) {
+        // A taskbar names the application by its title, not by the main form's caption: the
+        // window's icon name, which taskbars show.
+        mainForm_->Window()->setWindowIconText(QString::fromUtf8(Title.c_str()));
         mainForm_->Show();
+    }
     QApplication::exec();
     UiThread::Close();
 }

@@ -30,8 +30,9 @@ public:
     // fails, *Reference is emptied, what was built is destroyed and the exception passes on.
     template <class F>
     void CreateForm(F** Reference);
-    // Shows the main form and carries out the UI thread's events until Terminate. Afterwards
-    // the UI thread refuses every change from a worker.
+    // Shows the main form, named for taskbars by Title (its icon name), and carries out the
+    // UI thread's events until Terminate. Afterwards the UI thread refuses every change from
+    // a worker.
     void Run();
     void Terminate();
     // The standard error box: the message, the application's title as its caption, the error

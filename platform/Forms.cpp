@@ -7,9 +7,11 @@
 #include "FramePacer.h"
 #include "MenuKeys.h"
 #include "Menus.h"
+#include "X11Window.h"
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -51,12 +53,12 @@ protected:
     }
 
     // The first time the window is on screen the window manager has framed it: now its
-    // outer size can be fitted to the description.
+    // outer size can be fitted to the description, where the frame was not known before.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
             windowHandle()->removeEventFilter(this);
-            form_.FitWindow();
+            form_.FitWindow(windowHandle()->frameMargins());
         }
         return QMainWindow::eventFilter(watched, event);
     }
@@ -220,13 +222,10 @@ void TCustomForm::ApplyFont()
     }
 }
 
-// Sizes the window to the described outer size, less the frame where the window manager has
-// said how wide it is, and never smaller than the controls and the menu bar need.
-void TCustomForm::FitWindow()
+// Sizes the window to the described outer size less the window manager's frame, as far as it
+// is known, and never smaller than the controls and the menu bar need.
+void TCustomForm::FitWindow(const QMargins& frame)
 {
-    QMargins frame;
-    if (QWindow* handle = window_->windowHandle())
-        frame = handle->frameMargins();
     const QSize described(width_ - frame.left() - frame.right(), height_ - frame.top() - frame.bottom());
     const int menuHeight = window_->menuBar()->isVisible() || menu_ ? window_->menuBar()->sizeHint().height() : 0;
     const QSize needed = ClientArea()->minimumSize() + QSize(0, menuHeight);
@@ -240,7 +239,22 @@ void TCustomForm::Show()
     const bool first = !window_->windowHandle();
     if (first) {
         window_->move(left_, top_);
-        FitWindow();
+        // The window's least size comes from its layout. Set now, while the window has no
+        // native window, it is not set again while the window is being shown, when a platform
+        // without size hints (offscreen) would warn that it cannot pass it on.
+        window_->ensurePolished();
+        window_->layout()->activate();
+        // On X11 the window manager says before the first map how wide a frame it will give
+        // the window, which then opens once at its final size; elsewhere the first Expose
+        // fits it.
+        FitWindow(QMargins());
+        if (const std::optional<QMargins> frame = PrepareFirstMap(window_)) {
+            FitWindow(*frame);
+            // The native window, still unmapped, is given the same size and is placed by its
+            // frame, as the description places the window; showing it then changes neither.
+            window_->windowHandle()->resize(window_->size());
+            window_->windowHandle()->setFramePosition(QPoint(left_, top_));
+        }
     }
     window_->show();
     if (first)

@@ -25,6 +25,7 @@
 
 #include <string_view>
 
+class QMargins;
 class QWidget;
 class TControl;
 class TMainMenu;
@@ -62,7 +63,7 @@ protected:
 private:
     friend class FormWindow;
     void ApplyFont();
-    void FitWindow();
+    void FitWindow(const QMargins& frame);
 
     struct FontDescription {
         AnsiString name;

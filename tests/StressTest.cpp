@@ -9,7 +9,7 @@
 //   stress_test [--sequences N] [--steps M] [--seed S]
 //
 // runs N sequences with the seeds S, S+1, ...; a failure prints its seed and its steps, and
-// "--seed <that seed> --sequences 1" takes the same steps again.
+// "--seed <that seed> --sequences 1 --steps M" takes the same steps again.
 
 #include "Application.h"
 #include "Unit1.h"
@@ -449,8 +449,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseTestEnvironment();
     QApplication qt(argc, argv);
 
     long sequences = 30, steps = 60;

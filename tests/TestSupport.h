@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 // Threads of this process, as the kernel counts them.
 inline int ThreadCount()
@@ -106,6 +107,10 @@ inline int WorkerThreadCount()
 
 // Every message box that opens while the watcher exists is recorded and dismissed with OK.
 // Boxes run their own modal loop, so the watcher looks for them from a timer.
+//
+// A message box fixes its size as it is shown, and the offscreen platform, which has no
+// window manager to pass that on to, says so each time: that one line is left out of the
+// test's output while the watcher exists; every other message goes on to QTest.
 class MessageBoxWatcher : public QObject {
 public:
     struct Box {
@@ -117,6 +122,8 @@ public:
 
     MessageBoxWatcher()
     {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            previousHandler_ = qInstallMessageHandler(&LeaveOutSizeHints);
         connect(&timer_, &QTimer::timeout, this, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || box == last_)
@@ -128,9 +135,23 @@ public:
         timer_.start(5);
     }
 
+    ~MessageBoxWatcher() override
+    {
+        if (previousHandler_)
+            qInstallMessageHandler(std::exchange(previousHandler_, nullptr));
+    }
+
     QList<Box> boxes;
 
 private:
+    static void LeaveOutSizeHints(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()"))
+            return;
+        previousHandler_(type, context, message);
+    }
+
+    static inline QtMessageHandler previousHandler_ = nullptr;
     QTimer timer_;
     QPointer<QMessageBox> last_;
 };
@@ -156,11 +177,22 @@ private:
     const std::function<void()> seen_;
 };
 
+// Before the QApplication: Qt's offscreen platform unless told otherwise, and, outside a
+// desktop session (run by hand as root on a console, in a container, under CTest there), the
+// build tree's private runtime directory, where Qt would otherwise make one itself in /tmp
+// and say so at every start.
+inline void UseTestEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", TEST_RUNTIME_DIR);
+}
+
 #define SAMPLE_TEST_MAIN(TestClass)                                   \
     int main(int argc, char** argv)                                   \
     {                                                                 \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))           \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                  \
+        UseTestEnvironment();                                         \
         QApplication app(argc, argv);                                 \
         TestClass test;                                               \
         return QTest::qExec(&test, argc, argv);                       \

@@ -12,6 +12,12 @@ start_desktop
 launch "$program"
 outer="$((CLIENT_W + FRAME_L + FRAME_R))x$((CLIENT_H + FRAME_T + FRAME_B))+$((CLIENT_X - FRAME_L))+$((CLIENT_Y - FRAME_T))"
 [ "$outer" = "164x228+427+338" ] || die "the framed window is $outer, expected 164x228+427+338"
+# A taskbar names it by the application's title, the program's file name; the title bar keeps
+# the caption.
+for property in WM_ICON_NAME _NET_WM_ICON_NAME; do
+    name=$(xprop -id "$WINDOW" "$property" | sed -n 's/^[^=]*= "\(.*\)"$/\1/p')
+    [ "$name" = "$(basename "$program")" ] || die "the window's $property is '$name', expected '$(basename "$program")'"
+done
 xdotool windowsize --sync "$WINDOW" 100 100
 wait_until 5 sh -c "xwininfo -id $WINDOW | grep -q 'Width: 100'" || die "the window did not keep the smaller size"
 wm_close
@@ -40,4 +46,4 @@ launch "$program" 42 some-file -style Fusion
 wm_close
 expect_exit_0 10 "with arguments"
 
-echo "PASS: the window as described; $runs close requests in every run state, a full run, and arguments, each ended with exit code 0"
+echo "PASS: the window as described and named; $runs close requests in every run state, a full run, and arguments, each ended with exit code 0"

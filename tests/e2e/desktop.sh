@@ -18,6 +18,11 @@ wait_until() {
 # E2E_SCREEN, if set, is the screen's size and depth, as Xvfb takes it: 1024x768x24 otherwise.
 start_desktop() {
     E2E_TMP=$(mktemp -d)
+    trap stop_desktop EXIT
+    # The desktop's private runtime directory (mktemp makes it for this user alone), as a
+    # session gives one to every program in it, the window manager included; without one Qt
+    # makes its own in /tmp and says so at every start.
+    export XDG_RUNTIME_DIR="$E2E_TMP"
     exec {displayfd}>"$E2E_TMP/display"
     Xvfb -displayfd "$displayfd" -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
     XVFB_PID=$!
@@ -28,13 +33,11 @@ start_desktop() {
     openbox --startup "touch $E2E_TMP/wm-ready" >"$E2E_TMP/openbox.log" 2>&1 &
     OPENBOX_PID=$!
     wait_until 10 test -e "$E2E_TMP/wm-ready" || die "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
-    export XDG_RUNTIME_DIR="$E2E_TMP"
-    trap stop_desktop EXIT
 }
 
 stop_desktop() {
     [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null || true
-    kill "$OPENBOX_PID" "$XVFB_PID" 2>/dev/null || true
+    kill ${OPENBOX_PID:-} ${XVFB_PID:-} 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$E2E_TMP"
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the form description fuzzer for a while from the seed corpus, without changing it, and
-# prints libFuzzer's figures. Usage: run.sh <fuzzer> <seconds> [more libFuzzer flags]
+# prints libFuzzer's figures. An input that makes it fail is kept in the build tree, in
+# fuzz-artifacts/ next to the fuzzer. Usage: run.sh <fuzzer> <seconds> [more libFuzzer flags]
 # The memory limits: the largest window a description may ask for takes about 270 MB to draw
 # into (FormReader.h), and the fuzzer itself about 100 MB; an input that takes more than
 # 1024 MB in all, or 512 MB in one allocation, is reported as out of memory.
@@ -14,11 +15,12 @@ mkdir "$work/corpus"
 grep '^leak:' "$(dirname "$0")/../sanitizers.supp" > "$work/lsan.supp"
 export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 -print_final_stats=1 \
-    -artifact_prefix="$work/" "$@" "$work/corpus" "$(dirname "$0")/corpus" 2>&1 | tee "$work/log" | grep -E '^(#[0-9]+ +(INITED|DONE)|stat::|==|SUMMARY|ERROR)' || true
+    -artifact_prefix="$work/" "$@" "$work/corpus" "$(dirname "$0")/corpus" 2>&1 | tee "$work/log" | grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::|==|SUMMARY|ERROR)' || true
 if grep -q -E 'ERROR|SUMMARY|deadly signal|Test unit written' "$work/log"; then
     echo "FAIL: the fuzzer found a fault; its input is in the log above" >&2
+    kept="$(dirname "$fuzzer")/fuzz-artifacts"
     for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
-        [ -e "$artifact" ] && { mkdir -p fuzz-artifacts; cp "$artifact" fuzz-artifacts/; echo "kept $artifact in fuzz-artifacts/" >&2; }
+        [ -e "$artifact" ] && { mkdir -p "$kept"; cp "$artifact" "$kept/"; echo "kept it as $kept/$(basename "$artifact")" >&2; }
     done
     exit 1
 fi
