@@ -6,9 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_packages=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic)
+# qt6-wayland: on a Wayland desktop the program is a Wayland client of its own, not an X one.
+build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland fonts-ipafont-gothic)
 test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick clang libclang-rt-14-dev llvm
-    desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3-gi gir1.2-atspi-2.0)
+    desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3-gi gir1.2-atspi-2.0
+    weston)
 bench_packages=(xvfb openbox)
 
 install_missing() {

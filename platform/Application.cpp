@@ -20,6 +20,9 @@ TApplication::TApplication() : TComponent(nullptr), context_(std::make_unique<QO
     const QIcon icon(QStringLiteral(":/MAINICON"));
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
+    // The id of the program's desktop entry: on Wayland it is the window's app_id, by which
+    // the compositor puts the window under the entry's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PROGRAM_DESKTOP_ID));
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, context_.get(),
                      [this](QSessionManager&) { EndSession(); });
 }

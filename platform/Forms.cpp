@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -245,6 +246,11 @@ void TCustomForm::Show()
     window_->show();
     if (first)
         window_->windowHandle()->installEventFilter(window_);
+    // On Wayland Qt draws the frame itself, and knows its width once the window is shown,
+    // before the compositor asks for the first frame: fitted now, the window's first frame
+    // has the described outer size.
+    if (first && QGuiApplication::platformName() == QLatin1String("wayland"))
+        FitWindow();
     // The first enabled control in tab order has the focus when the window opens.
     for (TControl* control : tabOrder_)
         if (control->Widget()->isEnabled()) {
