@@ -4,7 +4,9 @@
 # xdotool's keys and clicks on that window reach the program through Weston's seat as they
 # reach it from a person's keyboard and mouse. What the keys do is read over the accessibility
 # bus (reader.py): the keyboard table, then every close request the program can get from
-# Weston, in each run state; each close must end the program with exit code 0.
+# Weston, in each run state, then a resize by the frame; each close must end the program with
+# exit code 0. (Weston 10 has no close request of its own to send a window, as a taskbar
+# would, nor a binding for Alt+F4.)
 # Usage: wayland_input.sh <path to thread-sample>
 
 source "$(dirname "$0")/wayland.sh"
@@ -137,4 +139,27 @@ for state in idle running paused; do
     done
 done
 
-echo "PASS: ${#rows[@]} rows of the keyboard table and $requests close requests in every run state, through Weston's seat; each ended with exit code 0"
+# The user makes the window smaller by dragging its frame's corner: it stays so, and the
+# program goes on. (Weston may see the first move before Qt has asked it to resize, so the
+# drag goes on until the window is smaller, not by an exact amount.)
+launch_on_weston
+corner_x=$((OUTPUT_X + WL_LEFT + WL_WIDTH - 2)) corner_y=$((OUTPUT_Y + WL_TOP + WL_HEIGHT - 2))
+wait_until 10 weston_pointer_at "$corner_x" "$corner_y" || die "Weston's pointer did not come to the frame's corner"
+xdotool mousedown 1
+drag=40
+dragged_smaller() {
+    drag=$((81 - drag))  # 40 and 41 pixels by turns, so that each try moves the pointer
+    xdotool mousemove $((corner_x - drag)) $((corner_y - drag))
+    wayland_window wl-x && [ "$WL_WIDTH" -lt 164 ] && [ "$WL_HEIGHT" -lt 228 ]
+}
+wait_until 10 dragged_smaller || die "dragging the frame's corner left the window at ${WL_WIDTH}x$WL_HEIGHT"
+xdotool mouseup 1
+smaller="${WL_WIDTH}x$WL_HEIGHT"
+press_start
+reader wait 0110 || die "after the resize, Start clicked did not start a run"
+wayland_window wl-x
+[ "${WL_WIDTH}x$WL_HEIGHT" = "$smaller" ] || die "the window went from $smaller back to ${WL_WIDTH}x$WL_HEIGHT"
+choose_exit
+closed "after resizing"
+
+echo "PASS: ${#rows[@]} rows of the keyboard table and $requests close requests in every run state, through Weston's seat, and the window made $smaller by its frame; each ended with exit code 0"
