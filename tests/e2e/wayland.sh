@@ -1,8 +1,8 @@
 # A private Wayland desktop for end-to-end tests: the Weston compositor with its desktop
 # shell, headless or as a window on the tests' X desktop (desktop.sh), where the X server's
 # keys and clicks reach Wayland programs through Weston's own seat. The sample's window is
-# found in Weston's own view of its windows (its scene graph). Sourced by the tests, after
-# use_private_bus "$@" where they read the window over AT-SPI (reader.py).
+# found in Weston's own view of its windows (its scene graph). Sourced by the tests; those
+# that read the window over AT-SPI (reader.py) call use_private_bus "$@" first.
 
 source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
 
@@ -29,15 +29,15 @@ switch_on_accessibility() {
         die "the accessibility bus could not be switched on"
 }
 
-# What a screen reader finds of the running program: reader.py's commands.
+# What a screen reader finds of the running program, $program: reader.py's commands.
 reader() {
     /usr/bin/python3 "$E2E_DIR/reader.py" "$(basename "$program")" "$@"
 }
 
-# start_weston <socket> [Weston's options]: a Weston on the socket <socket> in
-# $XDG_RUNTIME_DIR (start_desktop's), with its desktop shell, never locking the screen, and
-# with its debugging interface, through which the scene graph is read and screenshots are
-# allowed. Waits until the shell has put up its panel.
+# start_weston <socket> [Weston's options], after start_desktop: a Weston on the socket
+# <socket> in start_desktop's $XDG_RUNTIME_DIR, with its desktop shell, never locking the
+# screen, and with its debugging interface, through which its scene graph is read. Waits until
+# the shell has put up its panel.
 start_weston() {
     local socket=$1; shift
     weston --socket="$socket" --shell=desktop-shell.so --no-config --idle-time=0 --debug \
@@ -93,7 +93,7 @@ launch_wayland() {
 # place and size on its surface), the scale of its buffers and the size of every buffer shown.
 told_app_id() { sed -n 's/.* -> xdg_toplevel@[0-9]*\.set_app_id("\(.*\)")$/\1/p' "$E2E_TMP/app.log" | sort -u; }
 told_geometry() { sed -n 's/.* -> xdg_surface@[0-9]*\.set_window_geometry(\(.*\))$/\1/p' "$E2E_TMP/app.log" | sort -u; }
-window_surface() { sed -n 's/.* -> xdg_wm_base@[0-9]*\.get_xdg_surface(new id xdg_surface@[0-9]*, \(wl_surface@[0-9]*\))$/\1/p' "$E2E_TMP/app.log"; }
+window_surface() { sed -n 's/.* -> xdg_wm_base@[0-9]*\.get_xdg_surface(new id xdg_surface@[0-9]*, \(wl_surface@[0-9]*\))$/\1/p' "$E2E_TMP/app.log" | head -n1; }  # the first: the main window
 told_buffer_scale() { sed -n "s/.* -> $(window_surface)\.set_buffer_scale(\(.*\))$/\1/p" "$E2E_TMP/app.log" | sort -u; }
 shown_buffers() {
     # A buffer's id may be used again for a new buffer: each attach shows the latest one.

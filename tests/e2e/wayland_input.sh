@@ -153,12 +153,17 @@ dragged_smaller() {
     wayland_window wl-x && [ "$WL_WIDTH" -lt 164 ] && [ "$WL_HEIGHT" -lt 228 ]
 }
 wait_until 10 dragged_smaller || die "dragging the frame's corner left the window at ${WL_WIDTH}x$WL_HEIGHT"
-xdotool mouseup 1
-smaller="${WL_WIDTH}x$WL_HEIGHT"
+xdotool mousemove $((corner_x - 40)) $((corner_y - 40)) mouseup 1
+# Weston and the program take the drag's last moves before the clicks that follow: the size
+# after one click has settled, and must be the same after the next.
 press_start
 reader wait 0110 || die "after the resize, Start clicked did not start a run"
 wayland_window wl-x
-[ "${WL_WIDTH}x$WL_HEIGHT" = "$smaller" ] || die "the window went from $smaller back to ${WL_WIDTH}x$WL_HEIGHT"
+smaller="${WL_WIDTH}x$WL_HEIGHT"
+press_stop  # Pause, on the right, is under the scroll bar now
+reader wait 1000 || die "after the resize, Stop clicked did not end the run"
+wayland_window wl-x
+[ "${WL_WIDTH}x$WL_HEIGHT" = "$smaller" ] || die "the window went from $smaller to ${WL_WIDTH}x$WL_HEIGHT"
 choose_exit
 closed "after resizing"
 
