@@ -246,9 +246,9 @@ void TCustomForm::Show()
     window_->show();
     if (first)
         window_->windowHandle()->installEventFilter(window_);
-    // On Wayland Qt draws the frame itself, and knows its width once the window is shown,
-    // before the compositor asks for the first frame: fitted now, the window's first frame
-    // has the described outer size.
+    // On Wayland, where Qt draws the frame itself, it knows the frame's width once the window
+    // is shown, before the compositor asks for the first frame: fitted now, the window's first
+    // frame has the described outer size.
     if (first && QGuiApplication::platformName() == QLatin1String("wayland"))
         FitWindow();
     // The first enabled control in tab order has the focus when the window opens.
