@@ -36,11 +36,13 @@ reader() {
 
 # start_weston <socket> [Weston's options], after start_desktop: a Weston on the socket
 # <socket> in start_desktop's $XDG_RUNTIME_DIR, with its desktop shell, never locking the
-# screen, and with its debugging interface, through which its scene graph is read. Waits until
-# the shell has put up its panel.
+# screen, without its on-screen keyboard (which it would put over the window whenever the list
+# has the focus, as on a touch screen), and with its debugging interface, through which its
+# scene graph is read. Waits until the shell has put up its panel.
 start_weston() {
     local socket=$1; shift
-    weston --socket="$socket" --shell=desktop-shell.so --no-config --idle-time=0 --debug \
+    printf '[input-method]\npath=\n' >"$E2E_TMP/weston.ini"
+    weston --socket="$socket" --shell=desktop-shell.so --config="$E2E_TMP/weston.ini" --idle-time=0 --debug \
         --log="$E2E_TMP/weston-$socket.log" "$@" >/dev/null 2>&1 &
     WESTON_PIDS+=($!)
     trap stop_wayland EXIT
