@@ -11,10 +11,11 @@ cd "$(dirname "$0")"
 
 # libxkbcommon-dev: Qt's CMake package looks for it and says it is missing; libx11-dev and
 # libxcb1-dev: the layer talks to the X11 window manager before the window is first shown.
-build_packages=(cmake ninja-build g++ qt6-base-dev libxkbcommon-dev libx11-dev libxcb1-dev fonts-ipafont-gothic)
+# qt6-wayland: on a Wayland desktop the program is a Wayland client of its own, not an X one.
+build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland libxkbcommon-dev libx11-dev libxcb1-dev fonts-ipafont-gothic)
 test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick clang libclang-rt-14-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3-gi gir1.2-atspi-2.0
-    build-essential debhelper dpkg-dev lintian man-db libsm-dev)
+    build-essential debhelper dpkg-dev lintian man-db libsm-dev weston)
 bench_packages=(xvfb openbox)
 package_packages=(build-essential debhelper dpkg-dev)
 

@@ -19,6 +19,9 @@ TApplication::TApplication() : TComponent(nullptr), context_(std::make_unique<QO
     const QIcon icon(QStringLiteral(":/MAINICON"));
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
+    // The id of the program's desktop entry: on Wayland it is the window's app_id, by which
+    // the compositor puts the window under the entry's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PROGRAM_DESKTOP_ID));
     // The session manager's requests to save (commitDataRequest, saveStateRequest) are left
     // alone: they come at every checkpoint of the session as well as before a log-off, and a
     // log-off may still be cancelled after them, so they must neither close the window nor

@@ -5,7 +5,8 @@
 //
 // It owns the forms created through CreateForm; the first becomes the main form, and closing
 // the main form ends Run. An exception that escapes an event handler is shown in the error
-// box (ShowException) and the program goes on.
+// box (ShowException) and the program goes on. It gives the program's windows MAINICON and
+// the id of the program's desktop entry (PROGRAM_DESKTOP_ID, set by the build).
 //
 // UI thread only; a QApplication must exist first.
 

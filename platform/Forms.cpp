@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -259,6 +260,11 @@ void TCustomForm::Show()
     window_->show();
     if (first)
         window_->windowHandle()->installEventFilter(window_);
+    // On Wayland, where Qt draws the frame itself, it knows the frame's width once the window
+    // is shown, before the compositor asks for the first frame: fitted now, the window's first
+    // frame has the described outer size.
+    if (first && QGuiApplication::platformName() == QLatin1String("wayland"))
+        FitWindow(window_->windowHandle()->frameMargins());
     // The first enabled control in tab order has the focus when the window opens.
     for (TControl* control : tabOrder_)
         if (control->Widget()->isEnabled()) {

@@ -29,6 +29,7 @@ start_desktop() {
     wait_until 10 test -s "$E2E_TMP/display" || die "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
     exec {displayfd}>&-
     export DISPLAY=":$(head -n1 "$E2E_TMP/display")"
+    unset WAYLAND_DISPLAY  # the program is to open its window here, not on a Wayland desktop
     # openbox runs the --startup command once it manages the screen.
     openbox --startup "touch $E2E_TMP/wm-ready" >"$E2E_TMP/openbox.log" 2>&1 &
     OPENBOX_PID=$!

@@ -1,0 +1,202 @@
+#!/usr/bin/python3
+# What a screen reader finds of the running program over the desktop's accessibility bus
+# (AT-SPI), on any display: the window, its four buttons with their enabled states, the list
+# and its text, the menu item 終了, and which of them has the keyboard focus. A module for the
+# tests' scripts, and a command for the shell scripts:
+#
+#   reader.py <application> wait <flags> [<focus>]  waits until the buttons show <flags> (Start
+#                                                     to Resume, 1 enabled, 0 disabled) and, if
+#                                                     given, <focus> has the focus
+#   reader.py <application> press <caption>          presses a button, or 終了, over the bus
+#   reader.py <application> size                     prints the width and height of the
+#                                                     window's inside, below its title bar
+#
+# Focus is named as the window's tests name it: Button1 to Button4, Memo1, "menu bar: 終了"
+# when the menu bar has the keyboard with 終了 highlighted, or "window" when no control has it.
+
+import sys
+import time
+import warnings
+
+import gi
+
+# The bindings warn of their older names for the interfaces used here, which still work.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+CAPTIONS = ["開始", "中止", "一時停止", "再開"]
+TITLE = "サンプル"
+EXIT = "終了"
+
+
+def fail(message):
+    print(f"FAIL: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, check, seconds=20, describe=None):
+    """Polls check() until it returns something true, for at most `seconds`; on timeout the
+    failure names what was awaited and, with describe, what was seen instead."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            result = check()
+        except GLib.Error:
+            result = None  # the tree is still being built, or the program is ending
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            seen = ""
+            if describe:
+                try:
+                    seen = f"; saw {describe()}"
+                except GLib.Error as e:
+                    seen = f"; the bus said {e.message}"
+            fail(f"timed out after {seconds}s waiting for {what}{seen}")
+        time.sleep(0.05)
+
+
+def descendants(accessible):
+    for i in range(accessible.get_child_count()):
+        child = accessible.get_child_at_index(i)
+        if child is not None:
+            yield child
+            yield from descendants(child)
+
+
+def has(accessible, state):
+    return accessible.get_state_set().contains(state)
+
+
+def text_of(accessible):
+    text = accessible.get_text_iface()
+    if text is None:
+        fail("the list offers no text")
+    return text.get_text(0, text.get_character_count())
+
+
+def counted(content):
+    """Whether content is the lines 0, 1, 2 ... with nothing else."""
+    lines = content.split("\n")
+    return lines == [str(i) for i in range(len(lines))]
+
+
+def press(accessible):
+    """Carries out what a reader offers as pressing or clicking it."""
+    action = accessible.get_action_iface()
+    if action is None:
+        fail(f"'{accessible.get_name()}' offers no action")
+    names = [action.get_action_name(i) for i in range(action.get_n_actions())]
+    chosen = next((n for n in ("Press", "Click") if n in names), None)
+    if chosen is None:
+        fail(f"'{accessible.get_name()}' offers {names}, neither Press nor Click")
+    action.do_action(names.index(chosen))
+
+
+class Window:
+    """The program's window as a reader finds it: frame, buttons, memo, menu bar and item."""
+
+    def __init__(self, name):
+        self.app = wait_for(f"the application '{name}' on the accessibility bus", lambda: self._application(name))
+        # States are read afresh from the program each time, never from the library's cache,
+        # which not every change of focus reaches.
+        self.app.set_cache_mask(Atspi.Cache.NONE)
+        self.frame = wait_for(f"the window {TITLE}", lambda: next(
+            (a for a in descendants(self.app) if a.get_role() == Atspi.Role.FRAME and a.get_name() == TITLE), None))
+        everything = wait_for("the window's controls", self._controls)
+        self.buttons = [a for a in everything if a.get_role() == Atspi.Role.PUSH_BUTTON]
+        texts = [a for a in everything if a.get_role() == Atspi.Role.TEXT]
+        if len(texts) != 1:
+            fail(f"expected one text, found {len(texts)}")
+        self.memo = texts[0]
+        self.items = [a for a in everything if a.get_role() == Atspi.Role.MENU_ITEM]
+        self.menu_bars = [a for a in everything if a.get_role() == Atspi.Role.MENU_BAR]
+
+    @staticmethod
+    def _application(name):
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_name() == name:
+                return app
+        return None
+
+    def _controls(self):
+        everything = list(descendants(self.frame))
+        roles = [a.get_role() for a in everything]
+        ready = Atspi.Role.PUSH_BUTTON in roles and Atspi.Role.TEXT in roles and Atspi.Role.MENU_ITEM in roles
+        return everything if ready else None
+
+    def check_tree(self):
+        """The tree a reader reads when the window opens: the four buttons by caption, Start
+        alone enabled, the empty list as editable multi-line text, 終了 on the menu bar."""
+        if [b.get_name() for b in self.buttons] != CAPTIONS:
+            fail(f"the buttons are {[b.get_name() for b in self.buttons]}, expected {CAPTIONS}")
+        if self.flags() != "1000":
+            fail(f"at open the buttons' states are {self.flags()}, expected 1000")
+        for state in (Atspi.StateType.MULTI_LINE, Atspi.StateType.EDITABLE, Atspi.StateType.FOCUSABLE):
+            if not has(self.memo, state):
+                fail(f"the list is not exposed as {state.value_nick}")
+        if self.text() != "":
+            fail(f"the list is not empty at open: {self.text()[:40]!r}")
+        if [i.get_name() for i in self.items] != [EXIT]:
+            fail(f"the menu items are {[i.get_name() for i in self.items]}, expected ['{EXIT}']")
+        if self.items[0].get_parent().get_role() != Atspi.Role.MENU_BAR:
+            fail(f"{EXIT} is not on a menu bar")
+
+    def flags(self):
+        return "".join("1" if has(b, Atspi.StateType.ENABLED) and has(b, Atspi.StateType.SENSITIVE) else "0"
+                       for b in self.buttons)
+
+    def focus(self):
+        if has(self.items[0], Atspi.StateType.FOCUSED):
+            return f"menu bar: {EXIT}"
+        for i, button in enumerate(self.buttons):
+            if has(button, Atspi.StateType.FOCUSED):
+                return f"Button{i + 1}"
+        if has(self.memo, Atspi.StateType.FOCUSED):
+            return "Memo1"
+        return "window"
+
+    def active(self):
+        return has(self.frame, Atspi.StateType.ACTIVE)
+
+    def text(self):
+        return text_of(self.memo)
+
+    def state(self):
+        return f"{self.flags()} {self.focus()}"
+
+    def wait(self, flags, focus=None, seconds=20):
+        """Waits until the buttons show flags and, if given, focus has the keyboard focus."""
+        expected = flags if focus is None else f"{flags} {focus}"
+        current = self.flags if focus is None else self.state
+        wait_for(f"the window to show {expected}", lambda: current() == expected, seconds, describe=current)
+
+    def control(self, caption):
+        for accessible in self.buttons + self.items:
+            if accessible.get_name() == caption:
+                return accessible
+        fail(f"no button or menu item '{caption}'")
+
+
+def main():
+    if len(sys.argv) < 3:
+        fail("usage: reader.py <application> wait <flags> [<focus>] | press <caption> | size")
+    window = Window(sys.argv[1])
+    command, arguments = sys.argv[2], sys.argv[3:]
+    if command == "wait" and len(arguments) in (1, 2):
+        window.wait(*arguments)
+    elif command == "press" and len(arguments) == 1:
+        press(window.control(arguments[0]))
+    elif command == "size" and not arguments:
+        extents = window.frame.get_extents(Atspi.CoordType.WINDOW)
+        print(extents.width, extents.height)
+    else:
+        fail(f"no command {' '.join(sys.argv[2:])!r}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The real program on Wayland, driven by real keys and clicks: Weston runs as a window of the
+# tests' X desktop (its X11 back end, since headless Weston has no keyboard or mouse), and
+# xdotool's keys and clicks on that window reach the program through Weston's seat as they
+# reach it from a person's keyboard and mouse. What the keys do is read over the accessibility
+# bus (reader.py): the keyboard table, then every close request the program can get from
+# Weston, in each run state, then a resize by the frame; each close must end the program with
+# exit code 0. (Weston 10 has no close request of its own to send a window, as a taskbar
+# would, nor a binding for Alt+F4.)
+# Usage: wayland_input.sh <path to thread-sample>
+
+source "$(dirname "$0")/wayland.sh"
+use_private_bus "$@"
+program=$1
+pace=50  # lines a second, so that a run lasts far longer than any row of keys
+start_desktop
+switch_on_accessibility
+start_weston wl-x --backend=x11-backend.so --use-pixman --width=640 --height=480
+WINDOW=$(xdotool search --class '^Weston Compositor$' | head -n1)
+[ -n "$WINDOW" ] || die "Weston's window is not on the X desktop"
+# Weston gives its seat's keyboard to its windows only while its own window has X's focus.
+xdotool windowactivate --sync "$WINDOW" >/dev/null 2>&1 || true
+read -r OUTPUT_X OUTPUT_Y _ _ < <(client_geometry)
+
+# Starts the program on Weston and finds where its inside is on the X screen, for desktop.sh's
+# clicks; Qt's title bar is above it, and its frame is as wide at the bottom as at the sides.
+launch_on_weston() {
+    launch_wayland wl-x "$program" --pace "$pace"
+    reader wait 1000 Button1 || die "the window did not open with the focus on Start"
+    local width height side
+    read -r width height < <(reader size)
+    side=$(((WL_WIDTH - width) / 2))
+    TITLE_BAR=$((WL_HEIGHT - height - side))
+    CLIENT_X=$((OUTPUT_X + WL_LEFT + side)) CLIENT_Y=$((OUTPUT_Y + WL_TOP + TITLE_BAR))
+}
+
+# Weston puts its pointer where the X pointer enters its window and then follows the X
+# pointer's moves by how far each goes; until the pointer first enters, it follows from the
+# wrong place. So each click brings the pointer in from outside Weston's window to its point,
+# and waits until Weston's own pointer is there.
+weston_pointer_at() {  # x y on the X screen
+    local x=$(($1 - OUTPUT_X)) y=$(($2 - OUTPUT_Y))
+    xdotool mousemove 0 0 mousemove "$1" "$2"
+    # Weston's cursor, drawn around its pointer: "position: (x1, y1) -> (x2, y2)".
+    WAYLAND_DISPLAY=wl-x weston-debug scene-graph 2>/dev/null | awk -v x="$x" -v y="$y" '
+        /role wl_pointer-cursor/ { cursor = 1; next }
+        cursor && /position:/ { sub(/->/, " "); gsub(/[^0-9-]+/, " "); split($0, p, " ")
+            found = p[1] <= x && x <= p[3] && p[2] <= y && y <= p[4]; exit }
+        END { exit !found }'
+}
+
+click_at() {  # x y on the X screen
+    wait_until 10 weston_pointer_at "$1" "$2" || die "Weston's pointer did not come to $1, $2"
+    xdotool click --delay 1 1
+}
+
+# desktop.sh's click, made so: clicks a point of the window's inside.
+click() {
+    click_at $((CLIENT_X + $1)) $((CLIENT_Y + $2))
+}
+
+# The close box: the right-most button of Qt's title bar.
+click_qt_close_box() {
+    click_at $((OUTPUT_X + WL_LEFT + WL_WIDTH - 17)) $((OUTPUT_Y + WL_TOP + TITLE_BAR / 2))
+}
+
+closed() {
+    expect_exit_0 10 "$1"
+    [ ! -s "$E2E_TMP/app.log" ] || die "$1: the program said: $(cat "$E2E_TMP/app.log")"
+}
+
+# The keyboard table, as the window's own tests have it: the keys typed from the window as it
+# opens, then the buttons' states (Start to Resume) and which control has the focus ("window"
+# when none has; "menu bar: 終了" when the bar has the keyboard with 終了 highlighted), or
+# "closed" when the keys close the window.
+rows=(
+    "Escape|1000|Button1"
+    "Tab|1000|Memo1"
+    "Tab Tab|1000|Button1"
+    "shift+Tab|1000|Memo1"
+    "space|0110|window"
+    "space Tab|0110|Button2"
+    "space Tab Tab Return|0101|window"
+    "space Tab Tab Return Tab Tab|0101|Button4"
+    "space Tab Tab Return Tab Tab Return|0110|window"
+    "space Tab space|1000|window"
+    "space shift+Tab|0110|Memo1"
+    "Tab Return space|1000|Memo1"
+    "F10|1000|menu bar: 終了"
+    "alt|1000|menu bar: 終了"
+    "F10 Escape|1000|Button1"
+    "F10 F10|1000|Button1"
+    "alt alt|1000|Button1"
+    "Tab F10 Escape|1000|Memo1"
+    "space F10 Escape|0110|window"
+    "F10 Return|closed"
+    "F10 space|closed"
+    "alt Return|closed"
+    "space F10 Return|closed"
+    "Tab F10 Return|closed"
+)
+for row in "${rows[@]}"; do
+    IFS='|' read -r typed flags focus <<<"$row"
+    launch_on_weston
+    # shellcheck disable=SC2086 # the keys are words
+    keys $typed
+    if [ "$flags" = closed ]; then
+        closed "keys $typed"
+        continue
+    fi
+    reader wait "$flags" "$focus" || die "keys $typed: expected $flags with the focus on $focus"
+    choose_exit
+    closed "keys $typed, then 終了 clicked"
+done
+
+# Every close request Weston can pass on, in each run state reached with the mouse.
+requests=0
+for state in idle running paused; do
+    for request in exit-item close-box f10-enter alt-space; do
+        launch_on_weston
+        case $state in
+        running | paused)
+            press_start
+            reader wait 0110 || die "$state: Start clicked did not start a run"
+            ;;&
+        paused)
+            press_pause
+            reader wait 0101 || die "$state: Pause clicked did not hold the run"
+            ;;
+        esac
+        case $request in
+        exit-item) choose_exit ;;
+        close-box) click_qt_close_box ;;
+        f10-enter) keys F10 Return ;;
+        alt-space) keys alt space ;;
+        esac
+        closed "$state, $request"
+        requests=$((requests + 1))
+    done
+done
+
+# The user makes the window smaller by dragging its frame's corner: it stays so, and the
+# program goes on. (Weston may see the first move before Qt has asked it to resize, so the
+# drag goes on until the window is smaller, not by an exact amount.)
+launch_on_weston
+corner_x=$((OUTPUT_X + WL_LEFT + WL_WIDTH - 2)) corner_y=$((OUTPUT_Y + WL_TOP + WL_HEIGHT - 2))
+wait_until 10 weston_pointer_at "$corner_x" "$corner_y" || die "Weston's pointer did not come to the frame's corner"
+xdotool mousedown 1
+drag=40
+dragged_smaller() {
+    drag=$((81 - drag))  # 40 and 41 pixels by turns, so that each try moves the pointer
+    xdotool mousemove $((corner_x - drag)) $((corner_y - drag))
+    wayland_window wl-x && [ "$WL_WIDTH" -lt 164 ] && [ "$WL_HEIGHT" -lt 228 ]
+}
+wait_until 10 dragged_smaller || die "dragging the frame's corner left the window at ${WL_WIDTH}x$WL_HEIGHT"
+xdotool mousemove $((corner_x - 40)) $((corner_y - 40)) mouseup 1
+# Weston and the program take the drag's last moves before the clicks that follow: the size
+# after one click has settled, and must be the same after the next.
+press_start
+reader wait 0110 || die "after the resize, Start clicked did not start a run"
+wayland_window wl-x
+smaller="${WL_WIDTH}x$WL_HEIGHT"
+press_stop  # Pause, on the right, is under the scroll bar now
+reader wait 1000 || die "after the resize, Stop clicked did not end the run"
+wayland_window wl-x
+[ "${WL_WIDTH}x$WL_HEIGHT" = "$smaller" ] || die "the window went from $smaller to ${WL_WIDTH}x$WL_HEIGHT"
+choose_exit
+closed "after resizing"
+
+echo "PASS: ${#rows[@]} rows of the keyboard table and $requests close requests in every run state, through Weston's seat, and the window made $smaller by its frame; each ended with exit code 0"

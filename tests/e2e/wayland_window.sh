@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The real program on Wayland, under headless Weston: it is a Wayland client whenever a
+# compositor is there, X or no X, and an X one otherwise or when the user asks for X; its
+# app_id is the id of its desktop entry; its window appears at the described outer size from
+# its first frame on, and at scale 2 its buffers are twice that size. Closed with 終了 over
+# the accessibility bus (headless Weston has no keyboard or mouse), it ends with exit code 0.
+# Usage: wayland_window.sh <path to thread-sample> <desktop entry>
+
+source "$(dirname "$0")/wayland.sh"
+use_private_bus "$@"
+program=$1
+id=$(basename "$2" .desktop)
+start_desktop
+switch_on_accessibility
+start_weston wl-1 --backend=headless-backend.so
+start_weston wl-2 --backend=headless-backend.so --scale=2
+
+# At each scale, what the program tells Weston and what Weston shows.
+for scale in 1 2; do
+    launch_wayland wl-$scale env WAYLAND_DEBUG=1 "$program"
+    what="at scale $scale"
+    [ "$WL_TITLE" = サンプル ] || die "$what: Weston shows the window as '$WL_TITLE'"
+    [ "$WL_APP_ID" = "$id" ] || die "$what: Weston has the window's app_id as '$WL_APP_ID', the entry's id is $id"
+    [ "${WL_WIDTH}x$WL_HEIGHT" = 164x228 ] || die "$what: Weston shows the window as ${WL_WIDTH}x$WL_HEIGHT, expected 164x228"
+    reader wait 1000 || die "$what: the window cannot be read over the accessibility bus"
+    reader press 終了
+    expect_exit_0 10 "$what, after 終了"
+    # Every frame the program drew, from the first on: one geometry, one buffer size.
+    [ "$(told_app_id)" = "$id" ] || die "$what: the program gave the app_id '$(told_app_id)', expected $id"
+    [ "$(told_geometry)" = "0, 0, 164, 228" ] || die "$what: the window's geometry was $(told_geometry | paste -sd ';'), expected 0, 0, 164, 228 alone"
+    [ "$(told_buffer_scale)" = "$scale" ] || die "$what: the buffers' scale was $(told_buffer_scale | paste -sd ';'), expected $scale"
+    buffer="$((164 * scale))x$((228 * scale))"
+    [ "$(shown_buffers)" = "$buffer" ] || die "$what: the window showed buffers of $(shown_buffers | paste -sd ';'), expected $buffer alone"
+done
+
+# Where the program goes, by what the environment and the command line say: a table of
+# variables and options (besides DISPLAY, which is always set) and the display it must choose.
+cases=(
+    "wayland|WAYLAND_DISPLAY=wl-1|"
+    "wayland|WAYLAND_DISPLAY=wl-1 XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome|"
+    "x11||"
+    "x11|WAYLAND_DISPLAY=wl-none XDG_SESSION_TYPE=wayland|"
+    "x11|WAYLAND_DISPLAY=wl-1 QT_QPA_PLATFORM=xcb|"
+    "x11|WAYLAND_DISPLAY=wl-1|-platform xcb"
+)
+placed() {
+    if wayland_window wl-1; then
+        WHERE=wayland
+    elif find_window; then
+        WHERE=x11
+    else
+        return 1
+    fi
+}
+for case in "${cases[@]}"; do
+    IFS='|' read -r expected variables options <<<"$case"
+    what="with ${variables:-no Wayland variables}${options:+ and $options}"
+    # shellcheck disable=SC2086 # the variables and options are words
+    env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u XDG_CURRENT_DESKTOP -u XDG_SESSION_DESKTOP -u QT_QPA_PLATFORM \
+        $variables "$program" $options >"$E2E_TMP/app.log" 2>&1 &
+    APP_PID=$!
+    WHERE=
+    wait_until 20 placed || die "$what: no window appeared; the program said: $(cat "$E2E_TMP/app.log")"
+    [ "$WHERE" = "$expected" ] || die "$what: the window is on $WHERE, expected $expected"
+    if [ "$WHERE" = wayland ]; then
+        reader wait 1000 || die "$what: the window cannot be read over the accessibility bus"
+        reader press 終了
+    else
+        wm_close
+    fi
+    expect_exit_0 10 "$what"
+done
+
+echo "PASS: app_id $id, 164x228 from the first frame, buffers of 164x228 at scale 1 and 328x456 at scale 2; Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"
