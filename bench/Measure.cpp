@@ -64,6 +64,14 @@ int ThreadCount()
     return int(StatusField("Threads:"));
 }
 
+double LoadAverage()
+{
+    std::ifstream loadavg("/proc/loadavg");
+    double load = NAN;
+    loadavg >> load;
+    return load;
+}
+
 bool ThreadCountSettlesAt(int n)
 {
     const Clock::time_point start = Clock::now();
