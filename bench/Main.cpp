@@ -299,13 +299,16 @@ void PauseAndStop(Bench& b, int rep, const Emit& record)
 }
 
 // A screen reader's questions: the same rounds asked of the bus daemon alone (what the reader
-// and the bus cost by themselves), then for each window while it is idle, and during as many
-// full runs as it takes for 500 rounds, so that the p99 of one repetition rests on a few
-// rounds rather than on the single slowest one. Runs in the screen-reader twin.
+// and the bus cost by themselves), then of each window while it is idle and during full runs,
+// 500 rounds of each, so that the p99 of one repetition rests on a few rounds rather than on
+// the single slowest one. The machine's other work comes and goes within seconds, so the
+// windows take turns in short stretches rather than one after the other: the one with fewer
+// rounds so far goes next, 100 ms of asking while idle, or one full run. Runs in the
+// screen-reader twin.
 void ScreenReader(Bench& b, int rep, const Emit& record)
 {
     const std::size_t rounds = std::size_t(b.options.rounds);
-    const double idleMs = double(rounds);  // a fifth as many rounds, 5 ms apart
+    constexpr double StretchMs = 100;  // of asking an idle window or the bus daemon
     if (!QAccessible::isActive())
         Fail("the screen-reader twin's accessibility bridge is off");
     if (!b.reader)
@@ -318,28 +321,49 @@ void ScreenReader(Bench& b, int rep, const Emit& record)
         record(figure + ": max", contender, "ms", *std::max_element(v.begin(), v.end()));
         record(figure + ": rounds", contender, "", double(v.size()));
     };
+    const auto add = [](std::vector<double>& to, const std::vector<double>& more) {
+        to.insert(to.end(), more.begin(), more.end());
+    };
 
-    b.reader->Start("bus");
-    RunFor(idleMs);
-    summary("screen reader, the bus alone", "floor", b.reader->Stop());
-    for (int which : Rotated<int>({0, 1}, rep)) {
+    std::vector<double> bus;
+    while (bus.size() < rounds) {
+        b.reader->Start("bus");
+        RunFor(StretchMs);
+        add(bus, b.reader->Stop());
+    }
+    summary("screen reader, the bus alone", "floor", bus);
+
+    // Which window goes next: the one with fewer rounds, and in a tie the repetition's first.
+    const std::vector<int> order = Rotated<int>({0, 1}, rep);
+    const auto next = [&](const std::vector<double> (&answers)[2]) {
+        const int a = order[0], b = order[1];
+        return answers[a].size() >= rounds ? b : answers[b].size() >= rounds ? a
+               : answers[b].size() < answers[a].size() ? b : a;
+    };
+    std::vector<double> idle[2], during[2], runs[2];
+    while (idle[0].size() < rounds || idle[1].size() < rounds) {
+        const int which = next(idle);
         Contender& c = b.Get(which);
         QString flags;
         b.reader->Start(c.Title());
-        RunFor(idleMs);
-        summary("screen reader, idle", c.Name(), b.reader->Stop(&flags));
+        RunFor(StretchMs);
+        add(idle[which], b.reader->Stop(&flags));
         if (flags != "1000")
             Fail(qPrintable(QString("the screen reader read the idle buttons of %1 as %2, not 1000").arg(c.Name(), flags)));
-        std::vector<double> answers, runs;
-        while (answers.size() < rounds) {
-            b.reader->Start(c.Title());
-            runs.push_back(c.FullRun());
-            const std::vector<double> run = b.reader->Stop();
-            answers.insert(answers.end(), run.begin(), run.end());
-        }
-        summary("screen reader, during a run", c.Name(), answers);
-        record("full run, a screen reader asking", c.Name(), "ms", Median(runs));
+    }
+    while (during[0].size() < rounds || during[1].size() < rounds) {
+        const int which = next(during);
+        Contender& c = b.Get(which);
+        b.reader->Start(c.Title());
+        runs[which].push_back(c.FullRun());
+        add(during[which], b.reader->Stop());
         Settle();
+    }
+    for (int which : order) {
+        const char* name = b.Get(which).Name();
+        summary("screen reader, idle", name, idle[which]);
+        summary("screen reader, during a run", name, during[which]);
+        record("full run, a screen reader asking", name, "ms", Median(runs[which]));
     }
 }
 
