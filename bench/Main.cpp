@@ -336,9 +336,12 @@ void ScreenReader(Bench& b, int rep, const Emit& record)
     // Which window goes next: the one with fewer rounds, and in a tie the repetition's first.
     const std::vector<int> order = Rotated<int>({0, 1}, rep);
     const auto next = [&](const std::vector<double> (&answers)[2]) {
-        const int a = order[0], b = order[1];
-        return answers[a].size() >= rounds ? b : answers[b].size() >= rounds ? a
-               : answers[b].size() < answers[a].size() ? b : a;
+        const int first = order[0], second = order[1];
+        if (answers[first].size() >= rounds)
+            return second;
+        if (answers[second].size() >= rounds)
+            return first;
+        return answers[second].size() < answers[first].size() ? second : first;
     };
     std::vector<double> idle[2], during[2], runs[2];
     while (idle[0].size() < rounds || idle[1].size() < rounds) {
