@@ -2,7 +2,9 @@
 # Set-up, build and run on a fresh Debian 12 machine, as root or with sudo:
 #   ./build.sh run     installs what is missing, builds, opens the window
 #   ./build.sh test    installs what is missing, builds, runs every test
-#   ./build.sh bench   installs what is missing, builds, runs the benchmark (README, Performance)
+#   ./build.sh bench   installs what is missing, builds, runs the benchmark (README, Performance);
+#                      its figures, table and picture go into build/default
+#   ./build.sh bench --plot performance.png   the same, and refreshes the README's picture
 #   ./build.sh package [DIR]
 #                      installs what is missing, builds the Debian package into DIR
 #                      (relative to the checkout; build/package unless given)
@@ -12,11 +14,13 @@ cd "$(dirname "$0")"
 # libxkbcommon-dev: Qt's CMake package looks for it and says it is missing; libx11-dev and
 # libxcb1-dev: the layer talks to the X11 window manager before the window is first shown.
 # qt6-wayland: on a Wayland desktop the program is a Wayland client of its own, not an X one.
-build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland libxkbcommon-dev libx11-dev libxcb1-dev fonts-ipafont-gothic)
+# pkg-config and libdbus-1-dev: the benchmark's screen reader (bench/Reader.cpp).
+build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland libxkbcommon-dev libx11-dev libxcb1-dev fonts-ipafont-gothic
+    pkg-config libdbus-1-dev)
 test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick clang libclang-rt-14-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3-gi gir1.2-atspi-2.0
     build-essential debhelper dpkg-dev lintian man-db libsm-dev weston)
-bench_packages=(xvfb openbox)
+bench_packages=(xvfb openbox dbus-daemon at-spi2-core libglib2.0-bin)
 package_packages=(build-essential debhelper dpkg-dev)
 
 install_missing() {
@@ -86,8 +90,8 @@ bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
     build default
     shift
-    bench/run.sh build/default/bench/thread-sample-bench \
-        --json build/default/bench-results.json --plot performance.png "$@"
+    bench/run.sh build/default/bench/thread-sample-bench --json build/default/bench-results.json \
+        --table build/default/bench-table.md --plot build/default/performance.png "$@"
     ;;
 package)
     install_missing "${build_packages[@]}" "${package_packages[@]}"

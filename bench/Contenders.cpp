@@ -39,11 +39,16 @@ QString Contender::LastLine() const
     return Edit()->document()->lastBlock().text();
 }
 
-double Contender::FullRun()
+QString Contender::Title() const
+{
+    return Window()->windowTitle();
+}
+
+double Contender::FullRun(int timeoutMs)
 {
     const Clock::time_point start = Clock::now();
     PressStart();
-    RunUntil([this] { return !Active(); }, "a full run did not end");
+    RunUntil([this] { return !Active(); }, "a full run did not end", timeoutMs);
     const double ms = MillisecondsSince(start);
     if (LineCount() != 5001 || LastLine() != "5000")
         Fail("a full run did not leave the lines 0 to 5000");

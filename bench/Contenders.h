@@ -27,10 +27,13 @@ public:
 
     int LineCount() const;
     QString LastLine() const;
+    // The window's title, by which a screen reader finds it.
+    QString Title() const;
 
     // One whole run, from the Start click until the worker has applied its end row and gone;
-    // checks that the list then holds 0 to 5000. Milliseconds.
-    double FullRun();
+    // checks that the list then holds 0 to 5000. Milliseconds. A run that takes longer than
+    // timeoutMs stops the benchmark.
+    double FullRun(int timeoutMs = 60000);
 };
 
 // The real window, TForm1, on its layer.

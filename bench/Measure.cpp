@@ -24,15 +24,19 @@ void RunUntil(const std::function<bool()>& done, const char* what, int timeoutMs
     }
 }
 
+// The timer counts whole milliseconds; one that has fired before the time is up is started
+// again for the rest, since a wait for more events with no timer left would never end.
 void RunFor(double ms)
 {
     const Clock::time_point start = Clock::now();
     QTimer wake;
     wake.setTimerType(Qt::PreciseTimer);
     wake.setSingleShot(true);
-    wake.start(int(ms));
-    while (MillisecondsSince(start) < ms)
+    for (double left = ms; left > 0; left = ms - MillisecondsSince(start)) {
+        if (!wake.isActive())
+            wake.start(int(std::ceil(left)));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 namespace {
@@ -62,6 +66,14 @@ long ResidentKiB()
 int ThreadCount()
 {
     return int(StatusField("Threads:"));
+}
+
+double LoadAverage()
+{
+    std::ifstream loadavg("/proc/loadavg");
+    double load = NAN;
+    loadavg >> load;
+    return load;
 }
 
 bool ThreadCountSettlesAt(int n)

@@ -27,6 +27,8 @@ void RunFor(double ms);
 // The process's resident memory in KiB and its thread count, as the kernel reports them.
 long ResidentKiB();
 int ThreadCount();
+// The machine's load average over the last minute, as the kernel reports it.
+double LoadAverage();
 // Whether the thread count comes to n within 200 ms. The kernel goes on counting a thread for
 // a moment after a join on it has returned, while it finishes tearing it down.
 bool ThreadCountSettlesAt(int n);

@@ -71,16 +71,6 @@ thread_local WorkerControl* currentWorker = nullptr;
 // painting a frame or handling a person's input takes it longer, and the thread sleeps then.
 constexpr std::chrono::microseconds WatchTime{50};
 
-// Tells the processor that this thread only watches a value, for a moment.
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
 // The functions below expect the lock to be held.
 
 void Push(Queue& q, UiChange& change)
@@ -285,9 +275,16 @@ void HandOver(UiChange& change)
     // that for a moment, rather than going to sleep at once, spares this thread being woken,
     // and the UI thread too, since the next change then reaches it before it has gone back
     // to sleep. A change that takes longer is waited for asleep.
+    //
+    // While the UI thread keeps up, a worker that watches never sleeps in a whole run, so
+    // between two looks it gives its processor to any other thread that is waiting for it.
+    // The scheduler does queue threads there: the UI thread itself, or the thread of Qt's
+    // that carries a screen reader's questions and answers. Watching without yielding, the
+    // worker would keep them waiting for the rest of its time slice, milliseconds, and the
+    // window would answer a screen reader that late.
     const auto giveUp = std::chrono::steady_clock::now() + WatchTime;
     while (!change.settled.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp)
-        CpuRelax();
+        std::this_thread::yield();
     if (!change.settled.load(std::memory_order_acquire)) {
         guard.lock();
         change.sleeping = true;
