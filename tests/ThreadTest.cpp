@@ -394,24 +394,31 @@ private slots:
         QVERIFY(heldLanded.empty());
     }
 
-    // With a pace, a worker's changes are spaced out by at least the pace's interval. (Only a
-    // lower bound is checked: a busy machine can make a run slower, never faster.)
+    // With a pace, a worker hands over at most one change per interval: no change is carried
+    // out sooner than an interval after the worker set out to hand over the one before. (The
+    // moments two changes are carried out can come closer than that: a busy UI thread may
+    // carry one out late and the next on time. And only a lower bound is checked: a busy
+    // machine can make a run slower, never faster.)
     void aPaceSpacesAWorkersChangesOut()
     {
         using namespace std::chrono;
-        UiThread::SetPace(milliseconds(20));
+        const auto pace = milliseconds(20);
+        UiThread::SetPace(pace);
         std::vector<int> landed;
-        std::vector<steady_clock::time_point> times;
+        std::vector<steady_clock::time_point> handing, carriedOut;  // the worker's; the UI thread's
         TWeak<Counter> worker = new Counter(6, landed);
-        worker->duringChange = [&](int) { times.push_back(steady_clock::now()); };
+        worker->beforeChange = [&](int) { handing.push_back(steady_clock::now()); };
+        worker->duringChange = [&](int) { carriedOut.push_back(steady_clock::now()); };
         worker->FreeOnTerminate = true;
         worker->Resume();
-        WAIT_FOR(!worker);
+        WAIT_FOR(!worker);  // the worker has ended: what it recorded may be read here
         QVERIFY(IsCount(landed, 6));
-        for (std::size_t i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i] - times[i - 1] >= milliseconds(19),
-                     qPrintable(QString("changes %1 and %2 came %3 us apart").arg(i - 1).arg(i)
-                                    .arg(duration_cast<microseconds>(times[i] - times[i - 1]).count())));
+        QCOMPARE(handing.size(), std::size_t(6));
+        QCOMPARE(carriedOut.size(), std::size_t(6));
+        for (std::size_t i = 1; i < carriedOut.size(); ++i)
+            QVERIFY2(carriedOut[i] - handing[i - 1] >= pace,
+                     qPrintable(QString("change %1 was carried out %2 us after change %3 was handed over")
+                                    .arg(i).arg(duration_cast<microseconds>(carriedOut[i] - handing[i - 1]).count()).arg(i - 1)));
     }
 
     // A worker waiting for its next turn, an hour away: a hold, Terminate, disposal or the end
