@@ -61,11 +61,30 @@ client_geometry() {
         /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
 }
 
+# What a program that should have ended is doing: whether its window is still there, and
+# where each of its threads is (with gdb, if it is installed; else the kernel's view).
+still_running_report() {
+    if xdotool search --onlyvisible --name '^サンプル$' >/dev/null 2>&1; then
+        echo "its window is still open"
+    else
+        echo "its window is gone"
+    fi
+    echo "it said: $(cat "$E2E_TMP/app.log")"
+    if command -v gdb >/dev/null; then
+        timeout 60 gdb -p "$APP_PID" -batch -ex "thread apply all bt" 2>&1 | grep -E '^(Thread|#)'
+    else
+        local task
+        for task in /proc/"$APP_PID"/task/*; do
+            echo "thread $(cat "$task/comm"): $(cat "$task/wchan" 2>/dev/null)"
+        done
+    fi
+}
+
 # Waits for the program to end; fails unless it ends within $1 seconds with exit code 0.
 expect_exit_0() {
     local seconds=$1 what=$2
     if ! wait_until "$seconds" sh -c "! kill -0 $APP_PID"; then
-        die "$what: the program was still running after ${seconds}s"
+        die "$what: the program was still running after ${seconds}s; $(still_running_report)"
     fi
     local rc=0
     wait "$APP_PID" || rc=$?
