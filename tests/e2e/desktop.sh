@@ -28,8 +28,27 @@ start_desktop() {
     openbox --startup "touch $E2E_TMP/wm-ready" >"$E2E_TMP/openbox.log" 2>&1 &
     OPENBOX_PID=$!
     wait_until 10 test -e "$E2E_TMP/wm-ready" || die "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+    # The tests send keys with xdotool; the benchmark, which has no xdotool, sends none.
+    if command -v xdotool >/dev/null; then
+        settle_keyboard
+    fi
     export XDG_RUNTIME_DIR="$E2E_TMP"
     trap stop_desktop EXIT
+}
+
+# The first key that reaches the server once openbox runs makes the server tell every client
+# that the keyboard's map has changed; openbox then drops its key bindings and takes them
+# again, and a key that comes in between (Alt+F4) passes it by. So the first key is sent
+# here, and the keyboard is settled once openbox has carried out a request made after it,
+# since it handles what it is sent in order: a new number of desktops.
+settle_keyboard() {
+    xdotool key shift || die "xdotool cannot send keys to the X server"
+    local desktops
+    desktops=$(xprop -root _NET_NUMBER_OF_DESKTOPS | sed 's/.*= //')
+    desktops=$((desktops == 1 ? 2 : 1))
+    wmctrl -n "$desktops"
+    wait_until 10 sh -c "xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q '= $desktops\$'" ||
+        die "openbox did not answer: $(cat "$E2E_TMP/openbox.log")"
 }
 
 stop_desktop() {
@@ -65,7 +84,7 @@ client_geometry() {
 # where each of its threads is (with gdb, if it is installed; else the kernel's view).
 still_running_report() {
     if xdotool search --onlyvisible --name '^サンプル$' >/dev/null 2>&1; then
-        echo "its window is still open"
+        echo "its window is still open, its client area at $(client_geometry) (at $CLIENT_X $CLIENT_Y $CLIENT_W $CLIENT_H when it opened)"
     else
         echo "its window is gone"
     fi
