@@ -196,7 +196,9 @@ private slots:
         // fitted to the described outer size.
         WAIT_FOR(Window()->windowHandle()->frameMargins().top() > 0 && std::abs(Window()->frameGeometry().height() - 228) <= 1);
 
-        // Mid-run, held still for the picture.
+        // Mid-run, held still for the picture. The worker's lines land only in this test's own
+        // passes of the event loop, at most one a pass, so the run has barely begun when Pause
+        // is clicked: no race with its end, paced or not.
         QTest::mouseClick(Form1->Button1->Widget(), Qt::LeftButton);
         WAIT_FOR(Form1->Memo1->Edit()->blockCount() >= 60);
         QTest::mouseClick(Form1->Button3->Widget(), Qt::LeftButton);

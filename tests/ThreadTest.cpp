@@ -401,7 +401,8 @@ private slots:
     void aPaceSpacesAWorkersChangesOut()
     {
         using namespace std::chrono;
-        UiThread::SetPace(milliseconds(20));
+        const auto pace = milliseconds(20);
+        UiThread::SetPace(pace);
         std::vector<int> landed;
         std::vector<steady_clock::time_point> before(6), carried(6);
         TWeak<Counter> worker = new Counter(6, landed);
@@ -409,7 +410,7 @@ private slots:
         worker->duringChange = [&](int i) { carried[i] = steady_clock::now(); };
         worker->FreeOnTerminate = true;
         worker->Resume();
-        WAIT_FOR(!worker);
+        WAIT_FOR(!worker);  // the worker has ended: what it recorded may be read here
         QVERIFY(IsCount(landed, 6));
         for (std::size_t i = 1; i < 6; ++i)
             QVERIFY2(carried[i] - before[i - 1] >= milliseconds(20),

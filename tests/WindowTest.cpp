@@ -400,9 +400,9 @@ private slots:
             QVERIFY2(QRawFont::fromFont(font).supportsCharacter(c), qPrintable(QString("%1 has no glyph for %2").arg(family, c)));
     }
 
-    // What the person sees of a run: the list is painted while the worker writes, at most
-    // once per frame of the screen, every frame shows the newest line at the bottom of the
-    // box, and a line that has landed is on screen within a frame even while the run is held.
+    // What the person sees of a run: the list is painted while the worker writes, no more
+    // often than the screen shows frames, every frame shows the newest line at the bottom of
+    // the box, and a line that has landed is on screen within a frame even while the run is held.
     void theListIsPaintedOncePerFrameWithItsNewestLineInView()
     {
         QPlainTextEdit* edit = Form1->Memo1->Edit();
@@ -441,12 +441,15 @@ private slots:
             if (frames[i].lines > 20)  // more lines than the box shows
                 QVERIFY2(frames[i].newestInView, qPrintable(QString("frame %1 (%2 lines) did not show the newest line")
                                                                 .arg(i).arg(frames[i].lines)));
-            // Painting paced to the screen; a third of a frame is left for the painting itself.
-            if (i > 0)
-                QVERIFY2(frames[i].atMs - frames[i - 1].atMs >= frameMs * 2 / 3,
-                         qPrintable(QString("frames %1 and %2 were %3 ms apart")
-                                        .arg(i - 1).arg(i).arg(frames[i].atMs - frames[i - 1].atMs)));
         }
+        // Painting paced to the screen: no more paints than frames have passed. Each paint is let
+        // through at least a frame after the one before, but comes some time after that, which
+        // on a loaded machine can be most of a frame: so two paints may come closer than a
+        // frame, while n paints always span n - 1 frames, less the lateness of the first (two
+        // frames are allowed for it). A window painted after every line would have thousands.
+        const double spanMs = frames.back().atMs - frames.front().atMs;
+        QVERIFY2(double(frames.size() - 1) <= spanMs / frameMs + 2,
+                 qPrintable(QString("%1 paints in %2 ms, at %3 ms a frame").arg(frames.size()).arg(spanMs).arg(frameMs)));
         QScrollBar* bar = edit->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());

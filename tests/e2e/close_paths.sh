@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real program under a window manager: brought into each run state with the mouse, then
-# closed by each kind of close request; it must end at once with exit code 0 every time.
+# The real program under a window manager: brought into each run state of a paced run with the
+# mouse, then closed by each kind of close request; it must end at once with exit code 0 every
+# time. And a whole run of the unpaced program, to its end.
 # Usage: close_paths.sh <path to thread-sample>
 
 source "$(dirname "$0")/desktop.sh"
@@ -26,7 +27,7 @@ expect_exit_0 10 "after resizing"
 runs=0
 for state in idle running paused stopped; do
     for request in close-box alt-f4 exit-item wm-close f10-enter alt-space; do
-        launch "$program"
+        launch "$program" --pace "$E2E_PACE"
         into_state "$state"
         close_by "$request"
         expect_exit_0 10 "$state, $request"
@@ -34,10 +35,13 @@ for state in idle running paused stopped; do
     done
 done
 
-# A full run, with the window answering: the count ends and Start comes back, then Exit.
+# A full run, with the window answering: the count ends and Start comes back, then Exit. (A
+# run ends in about a tenth of a second, too soon to be seen Running from here: what shows
+# that it ran is that the list is no longer empty.)
 launch "$program"
 press_start
-wait_until 60 is_enabled_start || die "a full run never gave Start back"
+ran_to_its_end() { list_has_lines && flags_are 1000; }
+wait_until 60 ran_to_its_end || die "a full run never gave Start back"
 choose_exit
 expect_exit_0 10 "after a full run"
 

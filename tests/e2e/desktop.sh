@@ -34,6 +34,25 @@ start_desktop() {
     openbox --startup "touch $E2E_TMP/wm-ready" >"$E2E_TMP/openbox.log" 2>&1 &
     OPENBOX_PID=$!
     wait_until 10 test -e "$E2E_TMP/wm-ready" || die "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+    # The tests send keys with xdotool; the benchmark, which has no xdotool, sends none.
+    if command -v xdotool >/dev/null; then
+        settle_keyboard
+    fi
+}
+
+# The first key that reaches the server once openbox runs makes the server tell every client
+# that the keyboard's map has changed; openbox then drops its key bindings and takes them
+# again, and a key that comes in between (Alt+F4) passes it by. So the first key is sent
+# here, and the keyboard is settled once openbox has carried out a request made after it,
+# since it handles what it is sent in order: a new number of desktops.
+settle_keyboard() {
+    xdotool key shift || die "xdotool cannot send keys to the X server"
+    local desktops
+    desktops=$(xprop -root _NET_NUMBER_OF_DESKTOPS | sed 's/.*= //')
+    desktops=$((desktops == 1 ? 2 : 1))
+    wmctrl -n "$desktops"
+    wait_until 10 sh -c "xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q '= $desktops\$'" ||
+        die "openbox did not answer: $(cat "$E2E_TMP/openbox.log")"
 }
 
 stop_desktop() {
@@ -71,11 +90,30 @@ desktop_key() {
     awk -v k="$2" -v g="[${3:-Desktop Entry}]" '/^\[/ {in_group = ($0 == g)} in_group && index($0, k "=") == 1 {print substr($0, length(k) + 2)}' "$1"
 }
 
+# What a program that should have ended is doing: whether its window is still there, and
+# where each of its threads is (with gdb, if it is installed; else the kernel's view).
+still_running_report() {
+    if xdotool search --onlyvisible --name '^サンプル$' >/dev/null 2>&1; then
+        echo "its window is still open, its client area at $(client_geometry) (at $CLIENT_X $CLIENT_Y $CLIENT_W $CLIENT_H when it opened)"
+    else
+        echo "its window is gone"
+    fi
+    echo "it said: $(cat "$E2E_TMP/app.log")"
+    if command -v gdb >/dev/null; then
+        timeout 60 gdb -p "$APP_PID" -batch -ex "thread apply all bt" 2>&1 | grep -E '^(Thread|#)'
+    else
+        local task
+        for task in /proc/"$APP_PID"/task/*; do
+            echo "thread $(cat "$task/comm"): $(cat "$task/wchan" 2>/dev/null)"
+        done
+    fi
+}
+
 # Waits for the program to end; fails unless it ends within $1 seconds with exit code 0.
 expect_exit_0() {
     local seconds=$1 what=$2
     if ! wait_until "$seconds" sh -c "! kill -0 $APP_PID"; then
-        die "$what: the program was still running after ${seconds}s"
+        die "$what: the program was still running after ${seconds}s; $(still_running_report)"
     fi
     local rc=0
     wait "$APP_PID" || rc=$?
@@ -87,8 +125,7 @@ expect_exit_0() {
 }
 
 # Clicks a point of the window's client area (the menu bar is at its top). xdotool waits
-# 100 ms after a click unless told otherwise; a whole run of the sample takes little more,
-# so a Pause or Stop right after Start would often come too late.
+# 100 ms after a click unless told otherwise, which would only slow the tests down.
 click() {
     xdotool mousemove $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click --delay 1 1
 }
@@ -123,28 +160,70 @@ wm_close() {
     wmctrl -i -c "$WINDOW"
 }
 
-# The darkest grey level (0 black .. 255 white) in a rectangle of the client area: a button's
-# caption is black when the button is enabled and grey when it is disabled. import waits for
-# ever on a window that goes away while it grabs it, hence the time limit.
-darkest() {
-    timeout 10 import -silent -window "$WINDOW" -crop "$3x$4+$1+$2" +repage -colorspace Gray \
-        -format '%[fx:int(minima*255)]' info:
-}
-is_enabled_resume() { [ "$(darkest 85 56 65 14)" -lt 60 ]; }
-is_enabled_start()  { [ "$(darkest 5 24 65 14)" -lt 60 ]; }
+# The pace of a run that a test brings into a state (Running, Paused, just after Stop) and
+# acts on: 50 lines a second, so a run lasts 100 s. A press through the X server or the
+# accessibility bus lands within a fraction of a second even on a loaded machine, so the run
+# cannot end before the test's next press; the tests stop or close such a run, never wait for
+# its end. Tests of the unpaced program are those where its speed is the point.
+E2E_PACE=50
 
-# Brings a freshly opened window into a run state by clicking.
+# The darkest grey level (0 black .. 255 white) in a rectangle of a picture.
+darkest() { # <picture> <x> <y> <width> <height>
+    convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:int(minima*255)]' info:
+}
+
+# The four buttons' enabled flags, Start to Resume ("1000" is Idle, "0110" Running, "0101"
+# Paused), read from one picture of the client area at the given scale (1 unless told): a
+# button's caption is black when the button is enabled and grey when it is disabled.
+button_flags() {
+    local scale=${1:-1} picture=$E2E_TMP/flags.png flags= at x y
+    # import waits for ever on a window that goes away while it grabs it, hence the time limit.
+    timeout 10 import -silent -window "$WINDOW" "$picture" || return 1
+    for at in "5 24" "5 56" "85 24" "85 56"; do
+        read -r x y <<<"$at"
+        if [ "$(darkest "$picture" $((x * scale)) $((y * scale)) $((65 * scale)) $((14 * scale)))" -lt 60 ]; then
+            flags+=1
+        else
+            flags+=0
+        fi
+    done
+    echo "$flags"
+}
+
+# Whether the list shows any text: digits are black on its white.
+list_has_lines() { # [scale]
+    local scale=${1:-1} picture=$E2E_TMP/list.png
+    timeout 10 import -silent -window "$WINDOW" "$picture" || return 1
+    [ "$(darkest "$picture" $((4 * scale)) $((86 * scale)) $((140 * scale)) $((100 * scale)))" -lt 60 ]
+}
+
+# Whether the buttons show the flags, a pattern as "10.0"; at the given scale.
+flags_are() { [[ "$(button_flags "${2:-1}")" =~ ^$1$ ]]; }
+
+# Waits until the buttons show the flags, for at most 20 s.
+await_flags() { # <pattern> <what> [scale]
+    wait_until 20 flags_are "$1" "${3:-1}" || die "$2: the buttons show $(button_flags "${3:-1}"), expected $1"
+}
+
+# Brings a freshly opened window of a paced program into a run state by clicking, each press
+# only once the one before it has landed.
 into_state() {
     case $1 in
     idle) ;;
-    started) press_start ;;
-    running) press_start ;;
-    paused)
+    running)
         press_start
-        press_pause
-        wait_until 5 is_enabled_resume || die "paused: the Resume button never became enabled"
+        await_flags 0110 "Start"
         ;;
-    stopped) press_start; press_stop ;;
+    paused)
+        into_state running
+        press_pause
+        await_flags 0101 "Pause"
+        ;;
+    stopped)  # just after Stop: Start is given back at once, and the worker ends at its next line
+        into_state running
+        press_stop
+        await_flags 10.0 "Stop"
+        ;;
     *) die "no run state '$1'" ;;
     esac
 }

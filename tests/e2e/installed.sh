@@ -2,7 +2,8 @@
 # The installed program: cmake --install into a temporary prefix, the desktop entry, the icon
 # theme's files and the AppStream metadata checked with the desktop's own validators, the
 # manual page checked against the program and the files installed, then the program started
-# from the prefix the way a launcher would, from its desktop entry.
+# from the prefix the way a launcher would, from its desktop entry and from the entry's
+# slow-motion action.
 # Usage: installed.sh <build directory> <MAINICON.xpm>
 
 source "$(dirname "$0")/desktop.sh"
@@ -122,4 +123,11 @@ class=$(xprop -id "$WINDOW" WM_CLASS | sed 's/.*, "\(.*\)"/\1/')
 xprop -id "$WINDOW" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || die "the window has no 32 x 32 icon"
 choose_exit
 expect_exit_0 10 "the installed program, after 終了"
-echo "PASS: installed into a prefix; desktop entry, metadata and icons valid and the same picture; the manual page agrees with --help and names every installed file; the installed program ran and ended with exit code 0"
+# The launcher's slow-motion action, started the same way: a run slow enough for a person,
+# whose Pause lands mid-run (at 500 lines a second the run would last 10 s).
+action=$(key Exec 'Desktop Action slow-motion')
+PATH="$prefix/bin:$PATH" launch $action
+into_state paused
+choose_exit
+expect_exit_0 10 "the installed program in slow motion, after 終了"
+echo "PASS: installed into a prefix; desktop entry, metadata and icons valid and the same picture; the manual page agrees with --help and names every installed file; the installed program ran, paused in slow motion, and ended with exit code 0"

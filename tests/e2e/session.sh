@@ -66,7 +66,7 @@ run_goes_on() {
         [ "$next" = "$last" ] || changes=$((changes + 1))
         last=$next
     done
-    ! is_enabled_start || die "$what: Start is enabled again, the run ended"
+    flags_are '0...' || die "$what: Start is enabled again, the run ended (the buttons show $(button_flags))"
     find_window || die "$what: the window is no longer shown"
 }
 
