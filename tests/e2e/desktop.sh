@@ -84,6 +84,30 @@ client_geometry() {
         /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
 }
 
+# Runs the calling script again on a session bus of its own, which also starts the
+# accessibility bus when it is asked for.
+use_private_bus() {
+    if [ -z "${E2E_PRIVATE_BUS:-}" ]; then
+        E2E_PRIVATE_BUS=1 exec dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
+    fi
+}
+
+# Switches the accessibility bus on, as a screen reader does when it starts. The bus's
+# socket goes into this test's own $XDG_RUNTIME_DIR (start_desktop's), not the one in the
+# home directory that every other session bus on the machine would share.
+switch_on_accessibility() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.UpdateActivationEnvironment \
+        "{'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR', 'DISPLAY': '$DISPLAY'}" >/dev/null ||
+        die "the session bus did not take the test's environment"
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.freedesktop.DBus.Properties.Set org.a11y.Status ScreenReaderEnabled "<true>" >/dev/null ||
+        die "the accessibility bus could not be switched on"
+    local address
+    address=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress)
+    case $address in *"$XDG_RUNTIME_DIR"/*) ;; *) die "the accessibility bus is not this test's own: $address" ;; esac
+}
+
 # A key of a desktop entry: desktop_key FILE KEY, of the entry itself; desktop_key FILE KEY GROUP,
 # of another group ("Desktop Action slow-motion").
 desktop_key() {

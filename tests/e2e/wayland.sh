@@ -8,27 +8,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-# Runs the calling script again on a session bus of its own, which also starts the
-# accessibility bus when it is asked for.
-use_private_bus() {
-    if [ -z "${E2E_PRIVATE_BUS:-}" ]; then
-        E2E_PRIVATE_BUS=1 exec dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
-    fi
-}
-
-# Switches the accessibility bus on, as a screen reader does when it starts. The bus's
-# socket goes into this test's own $XDG_RUNTIME_DIR (start_desktop's), not the one in the
-# home directory that every other session bus on the machine would share.
-switch_on_accessibility() {
-    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.UpdateActivationEnvironment \
-        "{'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR', 'DISPLAY': '$DISPLAY'}" >/dev/null ||
-        die "the session bus did not take the test's environment"
-    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-        --method org.freedesktop.DBus.Properties.Set org.a11y.Status ScreenReaderEnabled "<true>" >/dev/null ||
-        die "the accessibility bus could not be switched on"
-}
-
 # What a screen reader finds of the running program, $program: reader.py's commands.
 reader() {
     /usr/bin/python3 "$E2E_DIR/reader.py" "$(basename "$program")" "$@"
