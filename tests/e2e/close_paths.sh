@@ -50,4 +50,17 @@ launch "$program" 42 some-file -style Fusion
 wm_close
 expect_exit_0 10 "with arguments"
 
-echo "PASS: the window as described and named; $runs close requests in every run state, a full run, and arguments, each ended with exit code 0"
+# Clicks made while openbox holds the pointer, as it does for a moment at each click in a
+# window, each land where they were made: openbox is stopped during Start's click and goes on
+# half a second later (a sleep: the test's input), and Pause is clicked right after Start.
+launch "$program" --pace "$E2E_PACE"
+kill -STOP "$OPENBOX_PID"
+{ press_start; press_pause; } & clicks=$!
+sleep 0.5
+kill -CONT "$OPENBOX_PID"
+wait "$clicks" || die "the clicks made while openbox held the pointer failed"
+await_flags 0101 "Start, then Pause, clicked while openbox held the pointer"
+choose_exit
+expect_exit_0 10 "after clicks made while openbox held the pointer"
+
+echo "PASS: the window as described and named; $runs close requests in every run state, a full run, arguments, and clicks made while the window manager held the pointer, each ended with exit code 0"

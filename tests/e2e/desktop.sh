@@ -3,6 +3,8 @@
 
 set -euo pipefail
 
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 die() { echo "FAIL: $*" >&2; exit 1; }
 
 # Polls a command until it succeeds, for at most $1 seconds.
@@ -148,10 +150,21 @@ expect_exit_0() {
     fi
 }
 
+# xdotool moves the pointer at once (XWarpPointer), but it sends presses, releases and keys
+# as input (XTEST), which the X server holds back while a client's grab freezes the pointer:
+# openbox takes the pointer for a moment at each click in a window, to focus and raise it. A
+# move sent before openbox lets go overtakes the click's release, which then lands where the
+# pointer has gone: the click is lost, and with it at times the next one. So every click waits
+# until the server has carried out its release, before anything else is sent.
+settle_click() {
+    wait_until 10 "$E2E_DIR/buttons_up.py" || die "the mouse button was still down 10 s after a click"
+}
+
 # Clicks a point of the window's client area (the menu bar is at its top). xdotool waits
 # 100 ms after a click unless told otherwise, which would only slow the tests down.
 click() {
     xdotool mousemove $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click --delay 1 1
+    settle_click
 }
 
 # The controls' centres in the client area; the client area starts below a menu bar of about
@@ -165,6 +178,7 @@ choose_exit()  { click 14 9; }
 # The close box: the right-most button of openbox's title bar.
 click_close_box() {
     xdotool mousemove $((CLIENT_X + CLIENT_W + FRAME_R - 11)) $((CLIENT_Y - FRAME_T + FRAME_T / 2)) click --delay 1 1
+    settle_click
 }
 
 alt_f4() {

@@ -52,6 +52,7 @@ weston_pointer_at() {  # x y on the X screen
 click_at() {  # x y on the X screen
     wait_until 10 weston_pointer_at "$1" "$2" || die "Weston's pointer did not come to $1, $2"
     xdotool click --delay 1 1
+    settle_click
 }
 
 # desktop.sh's click, made so: clicks a point of the window's inside.
@@ -154,6 +155,7 @@ dragged_smaller() {
 }
 wait_until 10 dragged_smaller || die "dragging the frame's corner left the window at ${WL_WIDTH}x$WL_HEIGHT"
 xdotool mousemove $((corner_x - 40)) $((corner_y - 40)) mouseup 1
+settle_click
 # Weston and the program take the drag's last moves before the clicks that follow: the size
 # after one click has settled, and must be the same after the next.
 press_start
