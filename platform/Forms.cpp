@@ -7,6 +7,7 @@
 #include "FramePacer.h"
 #include "MenuKeys.h"
 #include "Menus.h"
+#include "WaylandWindow.h"
 #include "X11Window.h"
 
 #include <QCloseEvent>
@@ -275,7 +276,7 @@ void TCustomForm::Show()
 
 void TCustomForm::Hide()
 {
-    window_->hide();
+    HideWindow(window_);
 }
 
 bool TCustomForm::CloseQuery()

@@ -6,8 +6,6 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
 
-E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-
 # What a screen reader finds of the running program, $program: reader.py's commands.
 reader() {
     /usr/bin/python3 "$E2E_DIR/reader.py" "$(basename "$program")" "$@"
@@ -76,6 +74,15 @@ told_app_id() { sed -n 's/.* -> xdg_toplevel@[0-9]*\.set_app_id("\(.*\)")$/\1/p'
 told_geometry() { sed -n 's/.* -> xdg_surface@[0-9]*\.set_window_geometry(\(.*\))$/\1/p' "$E2E_TMP/app.log" | sort -u; }
 window_surface() { sed -n 's/.* -> xdg_wm_base@[0-9]*\.get_xdg_surface(new id xdg_surface@[0-9]*, \(wl_surface@[0-9]*\))$/\1/p' "$E2E_TMP/app.log" | head -n1; }  # the first: the main window
 told_buffer_scale() { sed -n "s/.* -> $(window_surface)\.set_buffer_scale(\(.*\))$/\1/p" "$E2E_TMP/app.log" | sort -u; }
+# The frames the window had asked to be told of (wl_surface.frame) and had not been answered
+# (wl_callback.done) when its toplevel was destroyed, from the protocol log.
+frames_in_flight_at_close() {
+    awk -v frame="-> $(window_surface).frame(new id " '
+        index($0, frame) { match($0, /wl_callback@[0-9]+/); pending[substr($0, RSTART, RLENGTH)] = 1 }
+        /^\[ *[0-9.]+\] wl_callback@[0-9]+\.done\(/ { match($0, /wl_callback@[0-9]+/); delete pending[substr($0, RSTART, RLENGTH)] }
+        / -> xdg_toplevel@[0-9]+\.destroy\(\)/ { for (callback in pending) print callback; exit }
+    ' "$E2E_TMP/app.log"
+}
 shown_buffers() {
     # A buffer's id may be used again for a new buffer: each attach shows the latest one.
     awk -v surface="-> $(window_surface).attach(" '

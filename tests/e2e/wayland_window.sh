@@ -33,6 +33,25 @@ for scale in 1 2; do
     [ "$(shown_buffers)" = "$buffer" ] || die "$what: the window showed buffers of $(shown_buffers | paste -sd ';'), expected $buffer alone"
 done
 
+# Closed in the middle of a run, which repaints the window at every line, the window is hidden
+# only once Weston has shown its last frame. Qt's Wayland plugin destroys a frame's callback on
+# a thread of its own when the frame has been shown, and on the UI thread when the window is
+# hidden with the frame still in flight; when the two cross, the program aborts. So in the
+# protocol log every frame the window asked to be told of has been answered before its
+# toplevel goes. (A paced run of 200 lines a second; three closes.)
+for round in 1 2 3; do
+    launch_wayland wl-1 env WAYLAND_DEBUG=1 "$program" --pace 200
+    what="closed mid-run ($round of 3)"
+    reader wait 1000 || die "$what: the window cannot be read over the accessibility bus"
+    reader press 開始
+    reader wait 0110 || die "$what: Start did not start a run"
+    reader press 終了
+    expect_exit_0 10 "$what"
+    grep -q -- '-> xdg_toplevel@[0-9]*\.destroy()' "$E2E_TMP/app.log" || die "$what: the protocol log has no end of the window"
+    in_flight=$(frames_in_flight_at_close)
+    [ -z "$in_flight" ] || die "$what: the window was hidden with frames in flight: $in_flight"
+done
+
 # Where the program goes, by what the environment and the command line say: a table of
 # variables and options (besides DISPLAY, which is always set) and the display it must choose.
 cases=(
@@ -71,4 +90,4 @@ for case in "${cases[@]}"; do
     expect_exit_0 10 "$what"
 done
 
-echo "PASS: app_id $id, 164x228 from the first frame, buffers of 164x228 at scale 1 and 328x456 at scale 2; Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"
+echo "PASS: app_id $id, 164x228 from the first frame, buffers of 164x228 at scale 1 and 328x456 at scale 2; closed mid-run with no frame in flight, 3 times; Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"
