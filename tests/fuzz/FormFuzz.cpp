@@ -27,7 +27,10 @@ void RequireMessage(const Exception& e)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication qt(*argc, *argv);
+    // Made once and never destroyed: libFuzzer ends the process with exit(), whose handlers
+    // would destroy a static QApplication after Qt's own global objects it still uses (its
+    // input devices' registry), and crash on the way out.
+    new QApplication(*argc, *argv);
     Application = new TApplication;
     return 0;
 }

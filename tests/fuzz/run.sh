@@ -17,7 +17,9 @@ export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0${LSAN_OPT
 "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 -print_final_stats=1 \
     -artifact_prefix="$work/" "$@" "$work/corpus" "$(dirname "$0")/corpus" 2>&1 | tee "$work/log" | grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::|==|SUMMARY|ERROR)' || true
 if grep -q -E 'ERROR|SUMMARY|deadly signal|Test unit written' "$work/log"; then
-    echo "FAIL: the fuzzer found a fault; its input is in the log above" >&2
+    # The report in full, its stacks included, which the figures above leave out.
+    sed -n '/^==[0-9]*==ERROR/,/^SUMMARY/p' "$work/log" >&2
+    echo "FAIL: the fuzzer found a fault; its report is above" >&2
     kept="$(dirname "$fuzzer")/fuzz-artifacts"
     for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
         [ -e "$artifact" ] && { mkdir -p "$kept"; cp "$artifact" "$kept/"; echo "kept it as $kept/$(basename "$artifact")" >&2; }
