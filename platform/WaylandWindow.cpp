@@ -9,9 +9,10 @@
 
 namespace {
 
-// The longest wait: a compositor shows a frame within one refresh, and one that has stopped
-// showing the window (minimised, say) may never answer; the window is hidden then anyway.
-constexpr int AnswerMilliseconds = 500;
+// The longest wait: a compositor shows a frame within one refresh, or some hundreds of
+// milliseconds later on a very busy machine, and one that has stopped showing the window
+// (minimised, say) may never answer; the window is hidden then anyway.
+constexpr int AnswerMilliseconds = 2000;
 
 // Qt's Wayland plugin delivers a window's update request only once no frame of it is in
 // flight, after its own thread is done with the last frame's callback. The request is

@@ -13,6 +13,6 @@
 class QWidget;
 
 // Hides a top-level window. On Wayland, a visible window stops painting first, and is hidden
-// once the compositor has shown its last frame, or after half a second without an answer;
+// once the compositor has shown its last frame, or after two seconds without an answer;
 // only Qt's own events are handled while it waits (no input).
 void HideWindow(QWidget* window);
