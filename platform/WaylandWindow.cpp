@@ -49,6 +49,10 @@ void HideWindow(QWidget* window)
         handle->requestUpdate();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         handle->removeEventFilter(&watch);
+        // The plugin's thread sends the update on while it still holds the window's frame
+        // lock, for a moment. Asking for an update once more takes that lock on this thread,
+        // so when the request returns, the thread is done with the window, which may then go.
+        handle->requestUpdate();
         window->hide();
         window->setUpdatesEnabled(true);
         return;

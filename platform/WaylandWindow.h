@@ -13,6 +13,7 @@
 class QWidget;
 
 // Hides a top-level window. On Wayland, a visible window stops painting first, and is hidden
-// once the compositor has shown its last frame, or after two seconds without an answer;
+// once the compositor has shown its last frame and the plugin's thread is done with it, or
+// after two seconds without an answer;
 // only Qt's own events are handled while it waits (no input).
 void HideWindow(QWidget* window);
