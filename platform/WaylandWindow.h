@@ -8,12 +8,12 @@
 // libwayland aborts the program. A window that repaints as a run goes nearly always has a
 // frame in flight, so a close mid-run could crash on its way out.
 //
-// UI thread only. On other platforms nothing is done.
+// UI thread only. Elsewhere than on Wayland it only hides the window.
 
 class QWidget;
 
 // Hides a top-level window. On Wayland, a visible window stops painting first, and is hidden
 // once the compositor has shown its last frame and the plugin's thread is done with it, or
-// after two seconds without an answer;
-// only Qt's own events are handled while it waits (no input).
+// after two seconds without an answer; only Qt's own events are handled while it waits (no
+// input), and the window is not painted.
 void HideWindow(QWidget* window);
