@@ -2,6 +2,7 @@
 
 #include "Thread.h"
 #include "UiThread.h"
+#include "WaylandWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -59,7 +60,11 @@ void TApplication::Run()
 
 void TApplication::Terminate()
 {
-    QCoreApplication::exit(0);
+    // On Wayland the main window's last frame is let through first (WaylandWindow.h).
+    if (mainForm_)
+        AfterLastFrame(mainForm_->Window(), [] { QCoreApplication::exit(0); });
+    else
+        QCoreApplication::exit(0);
 }
 
 void TApplication::ShowException(const Exception* E)

@@ -35,6 +35,7 @@ public:
     // UI thread's events until Terminate. Afterwards the UI thread refuses every change from
     // a worker.
     void Run();
+    // Ends Run: at once, or on Wayland once the main window's last frame has been shown.
     void Terminate();
     // The standard error box: the message, the application's title as its caption, the error
     // icon and one OK button. Returns once the user has dismissed it.

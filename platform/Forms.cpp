@@ -7,7 +7,6 @@
 #include "FramePacer.h"
 #include "MenuKeys.h"
 #include "Menus.h"
-#include "WaylandWindow.h"
 #include "X11Window.h"
 
 #include <QCloseEvent>
@@ -276,7 +275,7 @@ void TCustomForm::Show()
 
 void TCustomForm::Hide()
 {
-    HideWindow(window_);
+    window_->hide();
 }
 
 bool TCustomForm::CloseQuery()
