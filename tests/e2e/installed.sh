@@ -87,7 +87,9 @@ tail -n1 "$scratch/man.txt" | grep -qF "$version " || die "the page's footer is 
 # and every one of them was installed.
 configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 mapfile -t named < <(section FILES | sed -n 's/^       \(\/.*\)/\1/p')
-mapfile -t installed < <(sed "s|^$prefix/||" "$build/install_manifest.txt")
+# What was installed is read from this test's own prefix: the build tree's install_manifest.txt
+# is rewritten by every cmake --install of it, another test's running at the same time too.
+mapfile -t installed < <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ ${#named[@]} -gt 0 ] || die "the page's FILES name nothing"
 for path in "${named[@]}"; do
     [[ $path == "$configured"/* ]] || die "the page names $path, outside the prefix $configured"
