@@ -51,12 +51,13 @@ wm_close
 expect_exit_0 10 "with arguments"
 
 # Clicks made while openbox holds the pointer, as it does for a moment at each click in a
-# window, each land where they were made: openbox is stopped during Start's click and goes on
-# half a second later (a sleep: the test's input), and Pause is clicked right after Start.
+# window, each land where they were made: openbox is stopped, Start is clicked, and openbox
+# goes on only once the server holds the click's release back for it (the button shows down);
+# Pause is clicked right after Start.
 launch "$program" --pace "$E2E_PACE"
 kill -STOP "$OPENBOX_PID"
 { press_start; press_pause; } & clicks=$!
-sleep 0.5
+wait_until 10 button_down || die "Start's click was not held while openbox was stopped"
 kill -CONT "$OPENBOX_PID"
 wait "$clicks" || die "the clicks made while openbox held the pointer failed"
 await_flags 0101 "Start, then Pause, clicked while openbox held the pointer"

@@ -160,10 +160,22 @@ settle_click() {
     wait_until 10 "$E2E_DIR/buttons_up.py" || die "the mouse button was still down 10 s after a click"
 }
 
+# Whether the X server shows a mouse button down (a press carried out, its release not yet).
+button_down() {
+    local rc=0
+    "$E2E_DIR/buttons_up.py" || rc=$?
+    [ "$rc" -eq 1 ]
+}
+
 # Clicks a point of the window's client area (the menu bar is at its top). xdotool waits
 # 100 ms after a click unless told otherwise, which would only slow the tests down.
 click() {
-    xdotool mousemove $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click --delay 1 1
+    click_screen $((CLIENT_X + $1)) $((CLIENT_Y + $2))
+}
+
+# Clicks a point of the screen.
+click_screen() {
+    xdotool mousemove "$1" "$2" click --delay 1 1
     settle_click
 }
 
@@ -177,8 +189,7 @@ choose_exit()  { click 14 9; }
 
 # The close box: the right-most button of openbox's title bar.
 click_close_box() {
-    xdotool mousemove $((CLIENT_X + CLIENT_W + FRAME_R - 11)) $((CLIENT_Y - FRAME_T + FRAME_T / 2)) click --delay 1 1
-    settle_click
+    click_screen $((CLIENT_X + CLIENT_W + FRAME_R - 11)) $((CLIENT_Y - FRAME_T + FRAME_T / 2))
 }
 
 alt_f4() {
@@ -228,12 +239,16 @@ button_flags() {
     echo "$flags"
 }
 
-# Whether the list shows any text: digits are black on its white.
-list_has_lines() { # [scale]
-    local scale=${1:-1} picture=$E2E_TMP/list.png
+# Whether a rectangle of the client area, given at 1x, shows anything black (text) at the
+# given scale.
+shows_ink() { # <x> <y> <width> <height> [scale]
+    local scale=${5:-1} picture=$E2E_TMP/ink.png
     timeout 10 import -silent -window "$WINDOW" "$picture" || return 1
-    [ "$(darkest "$picture" $((4 * scale)) $((86 * scale)) $((140 * scale)) $((100 * scale)))" -lt 60 ]
+    [ "$(darkest "$picture" $(($1 * scale)) $(($2 * scale)) $(($3 * scale)) $(($4 * scale)))" -lt 60 ]
 }
+
+# Whether the list shows any text: digits are black on its white.
+list_has_lines() { shows_ink 4 86 140 100 "${1:-1}"; }
 
 # Whether the buttons show the flags, a pattern as "10.0"; at the given scale.
 flags_are() { [[ "$(button_flags "${2:-1}")" =~ ^$1$ ]]; }

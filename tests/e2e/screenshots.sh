@@ -31,11 +31,7 @@ for scale in 1 2; do
     keys space
     await_flags 0110 "at ${scale}x, Space on Start" "$scale"
     # The list is full, down to its seventh and last whole row, before the run is paused.
-    list_is_full() {
-        import -silent -window "$WINDOW" "$E2E_TMP/list.png" &&
-            [ "$(darkest "$E2E_TMP/list.png" $((4 * scale)) $((162 * scale)) $((60 * scale)) $((10 * scale)))" -lt 60 ]
-    }
-    wait_until 20 list_is_full || die "at ${scale}x the list never filled"
+    wait_until 20 shows_ink 4 162 60 10 "$scale" || die "at ${scale}x the list never filled"
     keys Tab Tab Return
     await_flags 0101 "at ${scale}x, Enter on Pause" "$scale"
     picture=$E2E_TMP/screenshot-${scale}x.png
