@@ -2,7 +2,7 @@
 
 #include "Thread.h"
 #include "UiThread.h"
-#include "WaylandWindow.h"
+#include "workarounds/WaylandLastFrame.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -60,7 +60,7 @@ void TApplication::Run()
 
 void TApplication::Terminate()
 {
-    // On Wayland the main window's last frame is let through first (WaylandWindow.h).
+    // On Wayland the main window's last frame is let through first (workarounds/WaylandLastFrame.h).
     if (mainForm_)
         AfterLastFrame(mainForm_->Window(), [] { QCoreApplication::exit(0); });
     else

@@ -4,12 +4,13 @@
 # app_id is the id of its desktop entry; its window appears at the described outer size from
 # its first frame on, and at scale 2 its buffers are twice that size. Closed with 終了 over
 # the accessibility bus (headless Weston has no keyboard or mouse), it ends with exit code 0.
-# Usage: wayland_window.sh <path to thread-sample> <desktop entry>
+# Usage: wayland_window.sh <path to thread-sample> <desktop entry> <path to last-frame-probe>
 
 source "$(dirname "$0")/wayland.sh"
 use_private_bus "$@"
 program=$1
 id=$(basename "$2" .desktop)
+last_frame=$("$3")  # whether the program waits for its window's last frame, with this Qt
 start_desktop
 switch_on_accessibility
 start_weston wl-1 --backend=headless-backend.so
@@ -33,12 +34,13 @@ for scale in 1 2; do
     [ "$(shown_buffers)" = "$buffer" ] || die "$what: the window showed buffers of $(shown_buffers | paste -sd ';'), expected $buffer alone"
 done
 
-# Closed in the middle of a run, which repaints the window at every line, the window is hidden
-# only once Weston has shown its last frame. Qt's Wayland plugin destroys a frame's callback on
-# a thread of its own when the frame has been shown, and on the UI thread when the window is
-# hidden with the frame still in flight; when the two cross, the program aborts. So in the
-# protocol log every frame the window asked to be told of has been answered before its
-# toplevel goes. (A paced run of 200 lines a second; three closes.)
+# Closed in the middle of a run, which repaints the window at every line, the program ends
+# with exit code 0. Before Qt 6.8.2, Qt's Wayland plugin destroys a frame's callback on a
+# thread of its own when the frame has been shown, and on the UI thread when the window is
+# hidden with the frame still in flight; when the two cross, the program aborts. There the
+# window is hidden only once Weston has shown its last frame, so in the protocol log every
+# frame the window asked to be told of has been answered before its toplevel goes
+# (workarounds/WaylandLastFrame.h). (A paced run of 200 lines a second; three closes.)
 for round in 1 2 3; do
     launch_wayland wl-1 env WAYLAND_DEBUG=1 "$program" --pace 200
     what="closed mid-run ($round of 3)"
@@ -48,8 +50,10 @@ for round in 1 2 3; do
     reader press 終了
     expect_exit_0 10 "$what"
     grep -q -- '-> xdg_toplevel@[0-9]*\.destroy()' "$E2E_TMP/app.log" || die "$what: the protocol log has no end of the window"
-    in_flight=$(frames_in_flight_at_close)
-    [ -z "$in_flight" ] || die "$what: the window was hidden with frames in flight: $in_flight"
+    if [ "$last_frame" = waits ]; then
+        in_flight=$(frames_in_flight_at_close)
+        [ -z "$in_flight" ] || die "$what: the window was hidden with frames in flight: $in_flight"
+    fi
 done
 
 # Where the program goes, by what the environment and the command line say: a table of
@@ -90,4 +94,4 @@ for case in "${cases[@]}"; do
     expect_exit_0 10 "$what"
 done
 
-echo "PASS: app_id $id, 164x228 from the first frame, buffers of 164x228 at scale 1 and 328x456 at scale 2; closed mid-run with no frame in flight, 3 times; Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"
+echo "PASS: app_id $id, 164x228 from the first frame, buffers of 164x228 at scale 1 and 328x456 at scale 2; closed mid-run, 3 times ($last_frame for the last frame); Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"

@@ -1,0 +1,5 @@
+// A build without X11.
+
+#include "X11Window.h"
+
+void SetX11IconName(QWidget*) {}
