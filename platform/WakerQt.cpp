@@ -13,25 +13,15 @@ class Receiver : public QObject {
 public:
     explicit Receiver(void (*woken)()) : woken_(woken) {}
 
-    static QEvent::Type Type()
-    {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-
 protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != Type())
-            return QObject::event(e);
-        woken_();
-        return true;
-    }
+    // Every event of a user type comes here; the receiver is sent no other.
+    void customEvent(QEvent*) override { woken_(); }
 
 private:
     void (*const woken_)();
 };
 
+QEvent::Type type = QEvent::None;
 Receiver* receiver = nullptr;  // lives on the UI thread for the rest of the process
 
 }  // namespace
@@ -40,13 +30,13 @@ namespace Waker {
 
 void Open(void (*woken)())
 {
-    Receiver::Type();  // registered here, not on the first thread that wakes
+    type = static_cast<QEvent::Type>(QEvent::registerEventType());
     receiver = new Receiver(woken);
 }
 
 void Wake()
 {
-    QCoreApplication::postEvent(receiver, new QEvent(Receiver::Type()));
+    QCoreApplication::postEvent(receiver, new QEvent(type));
 }
 
 }  // namespace Waker
