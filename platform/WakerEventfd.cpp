@@ -16,6 +16,7 @@
 namespace {
 
 int fd = -1;
+QSocketNotifier* notifier = nullptr;  // watches fd on the UI thread for the rest of the process
 
 }  // namespace
 
@@ -26,8 +27,7 @@ void Open(void (*woken)())
     fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "eventfd");
-    // Never deleted: it watches the eventfd for the rest of the process.
-    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [woken] {
         std::uint64_t count;
         [[maybe_unused]] const ssize_t n = read(fd, &count, sizeof count);
