@@ -33,6 +33,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -886,6 +887,105 @@ private slots:
         QCOMPARE(edit->toPlainText(), run);
         redo();
         QCOMPARE(edit->toPlainText(), run + "abc");
+    }
+
+    // SIGTERM, SIGINT and SIGHUP are close requests, as the window manager's: the close query
+    // runs once and stops an active run without touching the buttons, and the loop ends. Mid-run
+    // the worker is stopped at its gate, so that the run is still going when the signal's close
+    // comes. The same signal raised again inside the close query, while the program closes,
+    // changes nothing; and raised after the loop has ended it is ignored: the test goes on.
+    void aTerminationSignalIsACloseRequest_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("again");
+        const QMap<QString, QString> states = {{"idle", ""}, {"running", "S W A"}, {"paused", "S W P H"}};
+        const std::pair<const char*, int> endRequests[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+        for (const auto& [name, number] : endRequests)
+            for (auto state = states.begin(); state != states.end(); ++state)
+                for (const bool again : {false, true})
+                    QTest::addRow("%s, %s%s", name, qPrintable(state.key()), again ? ", twice" : "")
+                        << number << state.value() << again;
+    }
+    void aTerminationSignalIsACloseRequest()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, steps);
+        QFETCH(bool, again);
+        std::signal(signal, SIG_DFL);  // as a program starts, from a terminal or a session
+        int closes = 0;
+        QString problem = "the signal did not close the window";
+        const TCloseQueryEvent windowsOwn = Form1->OnCloseQuery;
+        Form1->OnCloseQuery = TCloseQueryEvent([&](TObject* sender, bool& CanClose) {
+            ++closes;
+            const QString before = Flags();
+            const bool active = !Form1->Button1->Enabled;
+            const bool paused = Form1->Thread && Form1->Thread->Suspended;
+            windowsOwn(sender, CanClose);
+            problem.clear();
+            if (Flags() != before)
+                problem = "the close query changed the buttons from " + before + " to " + Flags();
+            else if (paused && Form1->Thread)
+                problem = "a paused worker was not disposed of";
+            else if (active && !paused && !(Form1->Thread && Form1->Thread->Terminated))
+                problem = "the running worker was not told to stop";
+            if (again)
+                std::raise(signal);
+        });
+        QTimer::singleShot(0, [&] {
+            for (const QString& s : steps.split(' ', Qt::SkipEmptyParts))
+                if (!Step(s)) {
+                    problem = "step " + s + " timed out";
+                    QCoreApplication::exit(1);
+                    return;
+                }
+            std::raise(signal);
+        });
+        Application->Run();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(closes, 1);
+        std::raise(signal);
+        ProcessPending();
+        QCOMPARE(closes, 1);
+    }
+
+    // A signal that the program was started with ignored, as nohup starts it with SIGHUP, stays
+    // ignored; every other signal keeps its action.
+    void aSignalIgnoredAtTheStartStaysIgnored()
+    {
+        std::signal(SIGHUP, SIG_IGN);
+        const auto action = [](int signal) {
+            struct sigaction current {};
+            sigaction(signal, nullptr, &current);
+            return current.sa_handler;
+        };
+        const int others[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
+        std::vector<void (*)(int)> otherActions;
+        for (const int signal : others)
+            otherActions.push_back(action(signal));
+        int closes = 0;
+        const TCloseQueryEvent windowsOwn = Form1->OnCloseQuery;
+        Form1->OnCloseQuery = TCloseQueryEvent([&](TObject* sender, bool& CanClose) {
+            ++closes;
+            windowsOwn(sender, CanClose);
+        });
+        bool hupIgnored = false, termTaken = false;
+        std::vector<void (*)(int)> otherActionsInRun;
+        QTimer::singleShot(0, [&] {
+            hupIgnored = action(SIGHUP) == SIG_IGN;
+            termTaken = action(SIGTERM) != SIG_DFL && action(SIGTERM) != SIG_IGN;
+            for (const int signal : others)
+                otherActionsInRun.push_back(action(signal));
+            std::raise(SIGHUP);
+            ProcessPending();
+            Form1->Close();
+        });
+        Application->Run();
+        std::signal(SIGHUP, SIG_DFL);
+        QVERIFY(hupIgnored);
+        QVERIFY(termTaken);
+        QVERIFY(otherActionsInRun == otherActions);
+        QCOMPARE(closes, 1);
     }
 
     // Every close request in every run state: the close query runs and stops an active run

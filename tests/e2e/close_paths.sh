@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under a window manager: brought into each run state of a paced run with the
-# mouse, then closed by each kind of close request; it must end at once with exit code 0 every
-# time. And a whole run of the unpaced program, to its end.
+# mouse, then closed by each kind of close request, or its window destroyed by another X
+# client; it must end at once with exit code 0 every time. And a whole run of the unpaced
+# program, to its end.
 # Usage: close_paths.sh <path to thread-sample>
 
 source "$(dirname "$0")/desktop.sh"
@@ -26,7 +27,7 @@ expect_exit_0 10 "after resizing"
 
 runs=0
 for state in idle running paused stopped; do
-    for request in close-box alt-f4 exit-item wm-close f10-enter alt-space; do
+    for request in close-box alt-f4 exit-item wm-close f10-enter alt-space destroyed; do
         launch "$program" --pace "$E2E_PACE"
         into_state "$state"
         close_by "$request"
@@ -64,4 +65,4 @@ await_flags 0101 "Start, then Pause, clicked while openbox held the pointer"
 choose_exit
 expect_exit_0 10 "after clicks made while openbox held the pointer"
 
-echo "PASS: the window as described and named; $runs close requests in every run state, a full run, arguments, and clicks made while the window manager held the pointer, each ended with exit code 0"
+echo "PASS: the window as described and named; $runs close requests and destructions in every run state, a full run, arguments, and clicks made while the window manager held the pointer, each ended with exit code 0"
