@@ -50,6 +50,20 @@ expect_exit_0 10 "after a full run"
 launch "$program" 42 some-file -style Fusion
 wm_close
 expect_exit_0 10 "with arguments"
+# -geometry and -qwindowgeometry place the window, which keeps the form's size (--help says so).
+# Qt gives the window the option's size as it shows it, and the form then fits it as it does
+# when the window first appears: the test waits for that.
+framed() {
+    read -r CLIENT_X CLIENT_Y CLIENT_W CLIENT_H < <(client_geometry)
+    outer="$((CLIENT_W + FRAME_L + FRAME_R))x$((CLIENT_H + FRAME_T + FRAME_B))+$((CLIENT_X - FRAME_L))+$((CLIENT_Y - FRAME_T))"
+    [ "$outer" = "$1" ]
+}
+for option in -geometry -qwindowgeometry; do
+    launch "$program" "$option" 400x300+10+10
+    wait_until 10 framed 164x228+10+10 || die "with $option 400x300+10+10 the framed window is $outer, expected 164x228+10+10"
+    wm_close
+    expect_exit_0 10 "with $option"
+done
 
 # Clicks made while openbox holds the pointer, as it does for a moment at each click in a
 # window, each land where they were made: openbox is stopped, Start is clicked, and openbox
