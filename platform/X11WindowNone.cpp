@@ -3,3 +3,5 @@
 #include "X11Window.h"
 
 void SetX11IconName(QWidget*) {}
+
+void OnDestroyedFromOutside(QWidget*, std::function<void()>) {}
