@@ -77,8 +77,9 @@ private slots:
         QVERIFY2(text.startsWith("Usage: thread-sample [options]\n"), qPrintable(text));
         for (const char* line : {"\n  --pace <N> ", "\n  -h, --help ", "\n  -v, --version "})
             QVERIFY2(text.contains(QString::fromUtf8(line)), line);
-        QVERIFY(text.contains("How it works"));
-        QVERIFY(text.contains("README.md"));
+        // Not installed beside this test, the design document is named where it is in the source.
+        QVERIFY2(text.endsWith("\nHow the worker and the window share the work:\ndocs/how-it-works.md in the source\n"),
+                 qPrintable(text));
     }
 
     void thePaceIsEachWorkersIntervalBetweenTwoChanges()
