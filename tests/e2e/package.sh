@@ -123,7 +123,11 @@ $(diff <(sort "$work/contents") <(sort "$work/installed"))"
 
 # man finds the package's page, and shows it.
 [ "$(man -w thread-sample)" = /usr/share/man/man1/thread-sample.1.gz ] || die "man -w finds '$(man -w thread-sample)'"
-MANWIDTH=80 man -P cat thread-sample >"$work/man.txt" 2>"$work/man.err" || die "man thread-sample: $(cat "$work/man.err")"
+# The page it found, formatted from the file itself: man keeps formatted pages of /usr in
+# /var/cache/man, and one an earlier package of the same version left there (its page has
+# the same date) would be shown in its place.
+MANWIDTH=80 man -P cat -l /usr/share/man/man1/thread-sample.1.gz >"$work/man.txt" 2>"$work/man.err" ||
+    die "man thread-sample: $(cat "$work/man.err")"
 [ ! -s "$work/man.err" ] || die "man thread-sample: $(cat "$work/man.err")"
 grep -qE '^ +thread-sample +- +a +window' "$work/man.txt" || die "man thread-sample shows: $(head -n 8 "$work/man.txt")"
 tail -n1 "$work/man.txt" | grep -qF "thread-sample $version " || die "the page is not of $version: $(tail -n1 "$work/man.txt")"
