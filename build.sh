@@ -38,10 +38,10 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 }
 
-# build <preset> [target]: everything, or just the target.
+# build <preset> [targets...]: everything, or just those targets.
 build() {
     cmake --preset "$1"
-    cmake --build --preset "$1" ${2:+--target "$2"}
+    cmake --build --preset "$1" ${2:+--target "${@:2}"}
 }
 
 # The Debian package, built with dpkg-buildpackage from a copy of the checkout in a new
@@ -74,7 +74,8 @@ usage() {
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
-    build default thread-sample
+    # The program, and the icons that cmake --install installs with it (README, Installing).
+    build default thread-sample icons
     # A desktop session gives its programs a private runtime directory. Outside one (as root
     # on a console, in a container) Qt makes one itself and says so at every start: make it
     # here as Qt would, /tmp/runtime-<user>.
