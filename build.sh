@@ -91,12 +91,13 @@ test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     # Every test on the plain build, then again under AddressSanitizer with
     # UndefinedBehaviorSanitizer, and under ThreadSanitizer; then the form description fuzzer.
-    for preset in default asan tsan fuzz; do
+    presets=(default asan tsan fuzz)
+    for preset in "${presets[@]}"; do
         build "$preset"
         ctest --preset "$preset" ||
             { echo "FAIL: tests of the $preset build; the whole log: build/$preset/Testing/Temporary/LastTest.log" >&2; exit 1; }
     done
-    echo "PASS: every test of the default, asan, tsan and fuzz builds"
+    echo "PASS: every test of the builds ${presets[*]}"
     ;;
 bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
