@@ -12,7 +12,8 @@ flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -Wno-unused-par
     -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui" -isystem "$qt/QtWidgets"
     -I "$top/platform" -I "$top/app"
     # What CMake gives CommandLine.cpp and Application.cpp.
-    '-DPROGRAM_VERSION="0"' '-DPROGRAM_README="README.md"' '-DPROGRAM_DESKTOP_ID="org.example.thread_sample"')
+    '-DPROGRAM_VERSION="0"' '-DPROGRAM_DOCS="../share/doc/thread-sample"' '-DPROGRAM_DESIGN="docs/how-it-works.md"'
+    '-DPROGRAM_DESKTOP_ID="org.example.thread_sample"')
 failed=0 checked=0
 for source in "$@"; do
     case "$source" in *.cpp) ;; *) continue ;; esac
