@@ -1,19 +1,7 @@
 #pragma once
-// FramePacer: paints a top-level window at most once per frame of its screen.
-//
-// Qt repaints a window's dirty widgets on the next pass of the event loop after they were
-// marked dirty. A worker that hands over a line per pass would have the window painted, and
-// on X sent to the server, after every line, while the person sees at most one frame of
-// them per refresh. The pacer lets a repaint through when a frame's time has passed since the
-// last one and holds an earlier one until then, so every change is on screen within one
-// frame and the window is never painted more often than the screen can show it. Nothing is
-// dropped or batched: the widgets change at once, only their painting waits. A repaint asked
-// for at once (QWidget::repaint) waits for its frame too.
-//
-// Clients do the work that brings a widget up to date once per frame, just before the
-// window is painted, instead of after every change (the text box's lines, Controls.cpp).
-//
-// UI thread only. The pacer is a child of the window it paces.
+// FramePacer: paints a top-level window at most once per frame of its screen, and has its
+// clients bring their widgets up to date just before each frame (docs/how-it-works.md,
+// Painting). UI thread only; a child of the window it paces.
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
