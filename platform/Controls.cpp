@@ -4,6 +4,7 @@
 #include "FormReader.h"
 #include "Forms.h"
 #include "FramePacer.h"
+#include "Tuning.h"
 #include "UiThread.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -176,7 +177,8 @@ public:
 private:
     void Append(const QString& line)
     {
-        if (!pacer_ || !edit_->isVisible()) {  // no frames to catch up in: the usual way
+        if (!pacer_ || !edit_->isVisible() || !Tuning::CatchUpPerFrame.load(std::memory_order_relaxed)) {
+            // one line at a time, as Qt does it: when off a form, hidden, or told to
             edit_->appendPlainText(line);
             ScrollToEnd();
             return;

@@ -1,5 +1,7 @@
 #include "UiThread.h"
 
+#include "Tuning.h"
+
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -65,11 +67,6 @@ Queue& Q()
 }
 
 thread_local WorkerControl* currentWorker = nullptr;
-
-// How long a thread that has handed over a change watches for it to be carried out before it
-// goes to sleep. A change is a few microseconds of work for the UI thread; the UI thread
-// painting a frame or handling a person's input takes it longer, and the thread sleeps then.
-constexpr std::chrono::microseconds WatchTime{50};
 
 // The functions below expect the lock to be held.
 
@@ -309,7 +306,10 @@ void HandOver(UiChange& change)
     // that carries a screen reader's questions and answers. Watching without yielding, the
     // worker would keep them waiting for the rest of its time slice, milliseconds, and the
     // window would answer a screen reader that late.
-    const auto giveUp = std::chrono::steady_clock::now() + WatchTime;
+    // The watch (Tuning::Watch, 50 us) outlasts a change, a few microseconds of work for the
+    // UI thread; painting a frame or handling a person's input takes it longer, and the thread
+    // sleeps then.
+    const auto giveUp = std::chrono::steady_clock::now() + Tuning::Watch.load(std::memory_order_relaxed);
     while (!change.settled.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::yield();
     if (!change.settled.load(std::memory_order_acquire)) {
