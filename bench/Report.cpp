@@ -165,7 +165,7 @@ std::string Markdown(const Results& r, const Options& o, const std::vector<Targe
         const std::string pl = p.toStdString();
         if (!has(Name::IdleWakeUps, pl))
             continue;
-        row("Idle second, both windows: the UI thread's wake-ups; the process's processor time (ms)", pl,
+        row("Idle second, the product's window: the UI thread's wake-ups; the process's processor time (ms)", pl,
             cell(Name::IdleWakeUps, pl, Name::Product, 0) + "; " + cell(Name::IdleCpu, pl, Name::Product, 2), "", "",
             "wake-ups " + target("idle second: UI thread's wake-ups (median)", pl));
     }
