@@ -126,17 +126,14 @@ std::string Markdown(const Results& r, const Options& o, const std::vector<Targe
     }
     const std::string main = o.platforms[0].toStdString();
     if (has(Name::ReaderRun.p99, main)) {
-        const auto reader = [&](const Spread& run, const std::string& stat) {
-            const std::string& figure = stat == "median" ? run.median : stat == "p99" ? run.p99 : run.max;
-            const std::string& bus = stat == "median" ? Name::ReaderBus.median : stat == "p99" ? Name::ReaderBus.p99 : Name::ReaderBus.max;
-            const std::string& daemon = stat == "median" ? Name::ReaderDaemon.median
-                                        : stat == "p99"  ? Name::ReaderDaemon.p99
-                                                         : Name::ReaderDaemon.max;
-            return std::vector<std::string>{cell(figure, main, Name::Product, 2), cell(figure, main, Name::Peer, 2),
-                                            cell(bus, main, Name::Floor, 2) + "; " + cell(daemon, main, Name::Floor, 2)};
+        // One statistic of the rounds during a run: the product, the peer, and the floors.
+        const auto reader = [&](std::string Spread::*stat) {
+            return std::vector<std::string>{cell(Name::ReaderRun.*stat, main, Name::Product, 2),
+                                            cell(Name::ReaderRun.*stat, main, Name::Peer, 2),
+                                            cell(Name::ReaderBus.*stat, main, Name::Floor, 2) + "; " +
+                                                cell(Name::ReaderDaemon.*stat, main, Name::Floor, 2)};
         };
-        const auto median = reader(Name::ReaderRun, "median"), p99 = reader(Name::ReaderRun, "p99"),
-                   max = reader(Name::ReaderRun, "max");
+        const auto median = reader(&Spread::median), p99 = reader(&Spread::p99), max = reader(&Spread::max);
         row("Screen reader, 4 buttons' states every 5 ms during a run, median (ms); floor: the bus's round trip; "
             "the bus daemon alone",
             main, median[0], median[1], median[2], "");

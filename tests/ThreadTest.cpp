@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -414,8 +413,9 @@ private slots:
         worker->duringChange = [&](int i) {
             carried[i] = steady_clock::now();
             due[i] = counter->LastDue();  // the worker waits for this change: it is alive
-            if (i == 10)
-                std::this_thread::sleep_for(4 * pace);  // a late change: the UI thread was busy
+            while (i == 10 && steady_clock::now() < carried[i] + 4 * pace) {
+                // a late change: the UI thread is busy for four intervals
+            }
         };
         worker->FreeOnTerminate = true;
         worker->Resume();
@@ -428,7 +428,7 @@ private slots:
                                     .arg(duration_cast<microseconds>(k * pace).count())));
             QVERIFY2(carried[k] >= due[k], qPrintable(QString("change %1 was carried out before it was due").arg(k)));
         }
-        // Change 11 was due before change 10 had even been carried out: it was not given an
+        // Change 11 was due before the late change 10 had finished: it was not given an
         // interval of its own after it.
         QVERIFY(due[11] < carried[10] + 4 * pace);
     }
