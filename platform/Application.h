@@ -13,11 +13,14 @@
 #include <utility>
 
 class QObject;
+class QTranslator;
 
 class TApplication : public TComponent {
 public:
     // Gives the program's windows MAINICON and the id of the program's desktop entry
-    // (PROGRAM_DESKTOP_ID, set by the build).
+    // (PROGRAM_DESKTOP_ID, set by the build), and has Qt's own texts (a text box's context
+    // menu, a dialog's buttons) in the user's language, from Qt's translations where they are
+    // installed; the forms' own texts stay as they are.
     TApplication();
     // The exit processing: hides the windows, ends the workers, destroys the forms.
     ~TApplication() override;
@@ -59,6 +62,7 @@ private:
     TCustomForm* mainForm_ = nullptr;
     bool terminating_ = false;
     std::unique_ptr<QObject> context_;  // on the UI thread: receives timer signals
+    std::unique_ptr<QTranslator> qtTexts_;  // Qt's own texts in the user's language, while installed
 };
 
 extern TApplication* Application;

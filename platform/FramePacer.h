@@ -1,7 +1,7 @@
 #pragma once
 // FramePacer: paints a top-level window at most once per frame of its screen, and has its
-// clients bring their widgets up to date just before each frame (docs/how-it-works.md,
-// Painting). UI thread only; a child of the window it paces.
+// clients bring their widgets up to date just before each frame; it leans on how Qt 6.4 to
+// 6.8 repaint (docs/how-it-works.md, Painting). UI thread only; a child of the window it paces.
 
 #include <QBasicTimer>
 #include <QElapsedTimer>

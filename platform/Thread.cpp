@@ -47,7 +47,6 @@ void TThread::operator delete(TThread* thread, std::destroying_delete_t)
 // Abandons the thread and waits for it to end; an abandoned thread waits for nothing.
 void TThread::End()
 {
-    terminated_ = true;
     UiThread::Abandon(control_);
     if (thread_.joinable())
         thread_.join();
@@ -68,13 +67,11 @@ void TThread::Resume()
 
 void TThread::Suspend()
 {
-    if (!terminated_)
-        UiThread::Hold(control_);
+    UiThread::Hold(control_);
 }
 
 void TThread::Terminate()
 {
-    terminated_ = true;
     UiThread::Terminate(control_);
 }
 

@@ -21,8 +21,12 @@ struct WorkerControl {
     int holds = 0;           // Suspend count; the held creation counts as one
     bool abandoned = false;  // disposed of: refuse its changes, unwind it at its safe point
     bool parked = false;     // waiting at its safe point because it is held
-    bool terminated = false; // told to end: no longer paced
-    std::chrono::steady_clock::time_point nextTurn{};  // the earliest moment of its next change, when paced
+    std::atomic<bool> terminated{false};  // told to end; written under the lock, read by TThread::Terminated
+    // The pace's schedule: change `scheduled` after `scheduleStart` is due `scheduled` intervals
+    // after it. `lastDue` is when the change handed over last was due.
+    bool scheduleStarted = false;
+    std::chrono::steady_clock::time_point scheduleStart{}, lastDue{};
+    long scheduled = 0;
     long handedOver = 0;     // changes handed over so far
     long gate = -1;          // for tests: waits at its safe point from change number `gate` on (SetGate)
     bool atGate = false;     // waiting there
@@ -76,15 +80,17 @@ void Detach(WorkerControl& control);  // UI thread, when it is destroyed
 void Enter(WorkerControl& control);
 void SafePoint();
 
-// Any thread. Release undoes one Hold. Abandon refuses the worker's queued change and
-// notices, wakes it, and makes it unwind at its next safe point. Terminate ends the pacing of
-// the worker's remaining changes.
+// Any thread. Release undoes one Hold; Hold does nothing to a worker told to terminate.
+// Terminate marks the worker terminated and ends a wait for its turn. Abandon terminates it,
+// refuses its queued change and notices, wakes it, and makes it unwind at its next safe point.
 void Hold(WorkerControl& control);
 void Release(WorkerControl& control);
 void Terminate(WorkerControl& control);
 bool IsHeld(const WorkerControl& control);
 bool IsParked(const WorkerControl& control);
 void Abandon(WorkerControl& control);
+// For tests, any thread: when, under the pace, the worker's latest change was due.
+std::chrono::steady_clock::time_point LastDue(const WorkerControl& control);
 
 // For tests, any thread: the worker waits at its safe point before its change number `change`
 // (its first change is 0) and before every later one, until the gate is moved on or removed
