@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace {
 
 // The sample's description with its first `from` replaced by `to`.
@@ -158,38 +160,32 @@ private slots:
 
     // A description laid out on a screen of another resolution is brought to Qt's 96 pixels
     // per inch: the window's size, the controls' places and sizes and the font's height
-    // shrink together, and controls that touch in the description still touch.
+    // shrink together. Each edge is brought over on its own, so that controls that touch in
+    // the description still touch.
     void aDescriptionMadeAtAnotherResolutionIsScaled_data()
     {
         QTest::addColumn<int>("pixelsPerInch");
-        QTest::addColumn<QSize>("outer");
-        QTest::addColumn<QRect>("button2");
-        QTest::addColumn<QRect>("button3");
-        QTest::addColumn<QRect>("memo");
-        QTest::addColumn<int>("fontPixels");
-        QTest::newRow("96, as described") << 96 << QSize(164, 228) << QRect(0, 32, 75, 25) << QRect(80, 0, 75, 25)
-                                          << QRect(0, 64, 153, 113) << 12;
-        QTest::newRow("120: four fifths") << 120 << QSize(131, 182) << QRect(0, 26, 60, 20) << QRect(64, 0, 60, 20)
-                                          << QRect(0, 51, 122, 91) << 10;
-        QTest::newRow("192: half") << 192 << QSize(82, 114) << QRect(0, 16, 38, 13) << QRect(40, 0, 38, 13)
-                                   << QRect(0, 32, 77, 57) << 6;
+        QTest::newRow("96, as described") << 96;
+        QTest::newRow("120: four fifths") << 120;
+        QTest::newRow("192: half") << 192;
     }
     void aDescriptionMadeAtAnotherResolutionIsScaled()
     {
         QFETCH(int, pixelsPerInch);
-        QFETCH(QSize, outer);
-        QFETCH(QRect, button2);
-        QFETCH(QRect, button3);
-        QFETCH(QRect, memo);
-        QFETCH(int, fontPixels);
+        const auto scaled = [&](int pixels) { return int(std::lround(pixels * 96.0 / pixelsPerInch)); };
+        const auto scaledEdges = [&](const QRect& r) {
+            return QRect(QPoint(scaled(r.left()), scaled(r.top())),
+                         QPoint(scaled(r.left() + r.width()) - 1, scaled(r.top() + r.height()) - 1));
+        };
         TSampleForm form(nullptr, Edited("PixelsPerInch = 96", QString("PixelsPerInch = %1").arg(pixelsPerInch)));
-        QCOMPARE(form.Button2->Widget()->geometry(), button2);
-        QCOMPARE(form.Button3->Widget()->geometry(), button3);
-        QCOMPARE(form.Memo1->Widget()->geometry(), memo);
-        QCOMPARE(form.Button1->Widget()->font().pixelSize(), fontPixels);
+        for (TControl* control : std::initializer_list<TControl*>{form.Button1, form.Button2, form.Button3,
+                                                                 form.Button4, form.Memo1})
+            QCOMPARE(control->Widget()->geometry(), scaledEdges(Described(control->Name.c_str()).rect));
+        QCOMPARE(form.Button1->Widget()->font().pixelSize(), scaled(Described("Form1").fontPixels));
         form.Show();
         QVERIFY(QTest::qWaitForWindowExposed(form.Window()));
-        WAIT_FOR(form.Window()->frameGeometry().size() == outer);
+        const QSize outer = Described("Form1").rect.size();
+        WAIT_FOR(form.Window()->frameGeometry().size() == QSize(scaled(outer.width()), scaled(outer.height())));
     }
 
     void objectsNestedTooDeepAreRefused()

@@ -7,6 +7,7 @@
 #include "Unit2.h"
 
 #include "Form1Flags.h"
+#include "SampleForm.h"
 #include "TestSupport.h"
 
 #include <QAccessible>
@@ -81,10 +82,6 @@ QWidget* Window()
 {
     return Form1->Window();
 }
-
-// The worker's changes to the window, counted from 0: it empties the list, writes its 5001
-// lines, and then sets the four buttons of its end row, one change each.
-constexpr long EndRowChange = 1 + 5001;
 
 }  // namespace
 
@@ -306,23 +303,16 @@ private slots:
 
     void theWindowOpensAsDescribed()
     {
-        QCOMPARE(Window()->windowTitle(), QString("サンプル"));
+        QCOMPARE(Window()->windowTitle(), Described("Form1").caption);
         QCOMPARE(Flags(), QString("1000"));
         QVERIFY(Lines().isEmpty());
-        struct Expected {
-            TControl* control;
-            QRect geometry;
-            const char* caption;
-        };
-        const Expected controls[] = {
-            {Form1->Button1, {0, 0, 75, 25}, "開始"},   {Form1->Button2, {0, 32, 75, 25}, "中止"},
-            {Form1->Button3, {80, 0, 75, 25}, "一時停止"}, {Form1->Button4, {80, 32, 75, 25}, "再開"},
-            {Form1->Memo1, {0, 64, 153, 113}, nullptr},
-        };
-        for (const Expected& e : controls) {
-            QCOMPARE(e.control->Widget()->geometry(), e.geometry);
-            if (e.caption)
-                QCOMPARE(static_cast<QPushButton*>(e.control->Widget())->text(), QString(e.caption));
+        for (TControl* control : std::initializer_list<TControl*>{Form1->Button1, Form1->Button2, Form1->Button3,
+                                                                 Form1->Button4, Form1->Memo1}) {
+            const DescribedObject& described = Described(control->Name.c_str());
+            QVERIFY(described.hasRect);
+            QCOMPARE(control->Widget()->geometry(), described.rect);
+            if (auto* button = qobject_cast<QPushButton*>(control->Widget()))
+                QCOMPARE(button->text(), described.caption);
         }
         // Tab order: Start, Stop, Pause, Resume, the list.
         QWidget* w = Form1->Button1->Widget();
@@ -334,7 +324,7 @@ private slots:
         }
         const QList<QAction*> menu = static_cast<QMainWindow*>(Window())->menuBar()->actions();
         QCOMPARE(menu.size(), 1);
-        QCOMPARE(menu[0]->text(), QString("終了"));
+        QCOMPARE(menu[0]->text(), Described("Exit1").caption);
         QVERIFY(!menu[0]->menu());
         QPlainTextEdit* edit = Form1->Memo1->Edit();
         QVERIFY(!edit->isReadOnly());
@@ -352,12 +342,12 @@ private slots:
     {
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Start") << "Button1" << "開始";
-        QTest::newRow("Stop") << "Button2" << "中止";
-        QTest::newRow("Pause") << "Button3" << "一時停止";
-        QTest::newRow("Resume") << "Button4" << "再開";
-        QTest::newRow("menu item") << "menu bar" << "終了";
-        QTest::newRow("window title") << "window" << "サンプル";
+        QTest::newRow("Start") << "Button1" << Described("Button1").caption;
+        QTest::newRow("Stop") << "Button2" << Described("Button2").caption;
+        QTest::newRow("Pause") << "Button3" << Described("Button3").caption;
+        QTest::newRow("Resume") << "Button4" << Described("Button4").caption;
+        QTest::newRow("menu item") << "menu bar" << Described("Exit1").caption;
+        QTest::newRow("window title") << "window" << Described("Form1").caption;
         QTest::newRow("the list's numbers") << "Memo1" << "0123456789";
     }
     void theFontIsAJapaneseGothicWithEveryCaptionGlyph()
@@ -376,7 +366,7 @@ private slots:
             QCOMPARE(bar->actions().value(0)->text(), text);
 
         const QFont font = widget->font();
-        QCOMPARE(font.pixelSize(), 12);
+        QCOMPARE(font.pixelSize(), Described("Form1").fontPixels);
         const QString family = QFontInfo(font).family();
         QVERIFY2(family.contains("Gothic") || family.contains("ゴシック"), qPrintable("the font in use is " + family));
 
@@ -469,7 +459,7 @@ private slots:
     void aPressLandsOnlyOnAnEnabledButton()
     {
         QFETCH(QString, path);
-        Form1->Button4->Caption = "再開(&R)";  // Alt+R, for the shortcut
+        Form1->Button4->Caption = (Described("Button4").caption + "(&R)").toStdString();  // Alt+R, for the shortcut
         QApplication::setActiveWindow(Window());
         QVERIFY(QTest::qWaitForWindowActive(Window()));
         Press(Form1->Button1);
@@ -565,12 +555,13 @@ private slots:
     {
         auto* scroll = static_cast<QScrollArea*>(static_cast<QMainWindow*>(Window())->centralWidget());
         QVERIFY(!scroll->verticalScrollBar()->isVisible());
-        Window()->resize(100, 100);
+        const QSize described = Described("Form1").rect.size();
+        Window()->resize(described / 2);
         WAIT_FOR(scroll->verticalScrollBar()->isVisible() && scroll->horizontalScrollBar()->isVisible());
-        QCOMPARE(Form1->Memo1->Widget()->geometry(), QRect(0, 64, 153, 113));
-        Window()->resize(400, 400);
+        QCOMPARE(Form1->Memo1->Widget()->geometry(), Described("Memo1").rect);
+        Window()->resize(described * 2);
         WAIT_FOR(!scroll->verticalScrollBar()->isVisible());
-        QCOMPARE(Form1->Button4->Widget()->geometry(), QRect(80, 32, 75, 25));
+        QCOMPARE(Form1->Button4->Widget()->geometry(), Described("Button4").rect);
     }
 
     // Keys as a person types them, as a table: the keys from the window as it opens (and End,
