@@ -5,6 +5,7 @@
 
 source "$(dirname "$0")/desktop.sh"
 program=$1
+read_form "$program"
 times=${2:-100}
 seed=${3:-$(date +%s)}
 RANDOM=$seed

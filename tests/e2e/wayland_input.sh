@@ -12,6 +12,7 @@
 source "$(dirname "$0")/wayland.sh"
 use_private_bus "$@"
 program=$1
+read_form "$program"
 pace=50  # lines a second, so that a run lasts far longer than any row of keys
 start_desktop
 switch_on_accessibility
@@ -72,7 +73,7 @@ closed() {
 
 # The keyboard table, as the window's own tests have it: the keys typed from the window as it
 # opens, then the buttons' states (Start to Resume) and which control has the focus ("window"
-# when none has; "menu bar: 終了" when the bar has the keyboard with 終了 highlighted), or
+# when none has; "menu bar: Exit1" when the bar has the keyboard with its item highlighted), or
 # "closed" when the keys close the window.
 rows=(
     "Escape|1000|Button1"
@@ -87,8 +88,8 @@ rows=(
     "space Tab space|1000|window"
     "space shift+Tab|0110|Memo1"
     "Tab Return space|1000|Memo1"
-    "F10|1000|menu bar: 終了"
-    "alt|1000|menu bar: 終了"
+    "F10|1000|menu bar: Exit1"
+    "alt|1000|menu bar: Exit1"
     "F10 Escape|1000|Button1"
     "F10 F10|1000|Button1"
     "alt alt|1000|Button1"
@@ -111,7 +112,7 @@ for row in "${rows[@]}"; do
     fi
     reader wait "$flags" "$focus" || die "keys $typed: expected $flags with the focus on $focus"
     choose_exit
-    closed "keys $typed, then 終了 clicked"
+    closed "keys $typed, then $Exit1_Caption clicked"
 done
 
 # Every close request Weston can pass on, in each run state reached with the mouse.
@@ -151,7 +152,7 @@ drag=40
 dragged_smaller() {
     drag=$((81 - drag))  # 40 and 41 pixels by turns, so that each try moves the pointer
     xdotool mousemove $((corner_x - drag)) $((corner_y - drag))
-    wayland_window wl-x && [ "$WL_WIDTH" -lt 164 ] && [ "$WL_HEIGHT" -lt 228 ]
+    wayland_window wl-x && [ "$WL_WIDTH" -lt "$Form1_Width" ] && [ "$WL_HEIGHT" -lt "$Form1_Height" ]
 }
 wait_until 10 dragged_smaller || die "dragging the frame's corner left the window at ${WL_WIDTH}x$WL_HEIGHT"
 xdotool mousemove $((corner_x - 40)) $((corner_y - 40)) mouseup 1

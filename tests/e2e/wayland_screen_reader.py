@@ -54,7 +54,7 @@ def main():
     if not resumed.startswith(held) or not counted(resumed):
         fail(f"after Resume the list does not go on from {held.split(chr(10))[-1]}: ... {resumed[-60:]!r}")
 
-    press(window.control("終了"))
+    press(window.control("Exit1"))
     print(f"PASS: the tree read over AT-SPI; a run at {pace} lines a second started, paused at line "
           f"{held.split(chr(10))[-1]}, held, resumed and paused again at {resumed.split(chr(10))[-1]}, "
           "all through the bus, and 終了 chosen")
