@@ -7,6 +7,10 @@
 //   form-facts seeds <description> <directory>  writes the fuzzer's seeds into the directory:
 //                                               the description itself, and the description
 //                                               with each fault of FormFaults.h
+//   form-facts fault <description> <fault> <file> <message file>
+//                                               writes the description with one fault of
+//                                               FormFaults.h, by name, and the message that
+//                                               the reader must refuse it with
 //
 // A fault whose edit no longer applies to the description fails the build, saying which.
 
@@ -111,6 +115,25 @@ int WriteSeeds(const char* path, const std::filesystem::path& directory)
     return 0;
 }
 
+int WriteFault(const char* path, const std::string& name, const std::filesystem::path& file,
+               const std::filesystem::path& messageFile)
+{
+    for (const FormFault& fault : FormFaults) {
+        if (fault.name != name)
+            continue;
+        std::string text = Read(path);
+        if (!WithFault(fault, text)) {
+            std::cerr << "form-facts: the fault '" << name << "' does not apply to " << path << "\n";
+            return 1;
+        }
+        WriteFile(messageFile, std::string(fault.message) + "\n");
+        WriteFile(file, text);
+        return 0;
+    }
+    std::cerr << "form-facts: FormFaults.h has no fault '" << name << "'\n";
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -123,10 +146,13 @@ int main(int argc, char** argv)
         }
         if (command == "seeds" && argc == 4)
             return WriteSeeds(argv[2], argv[3]);
+        if (command == "fault" && argc == 6)
+            return WriteFault(argv[2], argv[3], argv[4], argv[5]);
     } catch (const std::exception& e) {
         std::cerr << "form-facts: " << e.what() << '\n';
         return 1;
     }
-    std::cerr << "usage: form-facts shell <description> <file> | seeds <description> <directory>\n";
+    std::cerr << "usage: form-facts shell <description> <file> | seeds <description> <directory> | "
+                 "fault <description> <fault> <file> <message file>\n";
     return 2;
 }

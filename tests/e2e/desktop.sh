@@ -23,6 +23,10 @@ wait_until() {
 # and so on, in Qt's logical pixels. CTest names the file in SAMPLE_FORM; a script run by hand
 # takes the one in the build tree of the program it is given. reader.py reads the same file.
 read_form() { # <program>
+    local beside
+    for beside in "$(dirname "$1")/tests" "$(dirname "$1")"; do
+        [ -n "${SAMPLE_FORM:-}" ] || [ ! -r "$beside/sample-form.sh" ] || SAMPLE_FORM=$beside/sample-form.sh
+    done
     SAMPLE_FORM=${SAMPLE_FORM:-$(dirname "$1")/tests/sample-form.sh}
     [ -r "$SAMPLE_FORM" ] || die "no $SAMPLE_FORM (the sample's form as the tests read it): build the tests first"
     SAMPLE_FORM=$(realpath "$SAMPLE_FORM")

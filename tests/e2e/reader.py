@@ -17,6 +17,8 @@
 #                                                     menu item (Exit1) over the bus
 #   reader.py <application> size                     prints the width and height of the
 #                                                     window's inside, below its title bar
+#   reader.py <application> alert                    waits for the application's one message
+#                                                     box and prints what it says
 #
 # Focus is named as the window's tests name it: Button1 to Button4, Memo1, "menu bar: Exit1"
 # when the menu bar has the keyboard with its item highlighted, or "window" when no control has
@@ -219,10 +221,27 @@ class Window:
         fail(f"no button or menu item {name} ('{caption}')")
 
 
+def alert_text(name):
+    """What the application's one message box says: the text of its labels, one a line."""
+    def find():
+        app = Window._application(name)
+        alerts = [a for a in descendants(app) if a.get_role() == Atspi.Role.ALERT] if app else []
+        return alerts or None
+    alerts = wait_for(f"a message box of '{name}' on the accessibility bus", find)
+    if len(alerts) != 1:
+        fail(f"'{name}' shows {len(alerts)} message boxes")
+    labels = wait_for("the message box's text",
+                      lambda: [a.get_name() for a in descendants(alerts[0]) if a.get_role() == Atspi.Role.LABEL] or None)
+    return "\n".join(labels)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[2] == "alert":
+        print(alert_text(sys.argv[1]))
+        return
     if len(sys.argv) < 3:
         fail("usage: reader.py <application> flags | wait <flags> [<focus>] | lines | wait-lines <n> | "
-             "press <name> | size")
+             "press <name> | size | alert")
     window = Window(sys.argv[1])
     command, arguments = sys.argv[2], sys.argv[3:]
     if command == "flags" and not arguments:
