@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QAction>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -564,52 +565,28 @@ private slots:
         QCOMPARE(Form1->Button4->Widget()->geometry(), Described("Button4").rect);
     }
 
-    // Keys as a person types them, as a table: the keys from the window as it opens (and End,
-    // which lets a run end), then the flags, the focused control ("window" when the focus rests on the form, "menu bar: item"
-    // when the bar has the keyboard with that item highlighted) and how many close requests
-    // reached the close query.
+    // Keys as a person types them, from the window as it opens, and what they lead to: the
+    // table that the real program's test on Wayland goes through too (keyboard.table).
     void theKeyboardDrivesTheButtons_data()
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("flagsAfter");
         QTest::addColumn<QString>("focusAfter");
         QTest::addColumn<int>("closesAfter");
-        QTest::newRow("Start has the focus at open") << "" << "1000" << "Button1" << 0;
-        QTest::newRow("Space presses Start; the focus rests on the window") << "Space" << "0110" << "window" << 0;
-        QTest::newRow("Enter presses Start") << "Enter" << "0110" << "window" << 0;
-        QTest::newRow("Esc presses nothing") << "Esc" << "1000" << "Button1" << 0;
-        QTest::newRow("Enter on the window presses nothing") << "Space Enter Space Esc" << "0110" << "window" << 0;
-        QTest::newRow("Tab from the window goes to the next enabled button") << "Space Tab" << "0110" << "Button2" << 0;
-        QTest::newRow("then Tab skips nothing enabled") << "Space Tab Tab" << "0110" << "Button3" << 0;
-        QTest::newRow("Enter on Pause pauses; the focus rests again") << "Space Tab Tab Enter" << "0101" << "window" << 0;
-        QTest::newRow("Tab skips disabled Start and Pause") << "Space Tab Tab Enter Tab Tab" << "0101" << "Button4" << 0;
-        QTest::newRow("Enter on Resume resumes") << "Space Tab Tab Enter Tab Tab Enter" << "0110" << "window" << 0;
-        QTest::newRow("Space on Stop stops") << "Space Tab Space" << "1010" << "window" << 0;
-        QTest::newRow("Shift+Tab goes back") << "Space Tab Tab Shift+Tab" << "0110" << "Button2" << 0;
-        QTest::newRow("Shift+Tab from the window goes back to the list") << "Space Shift+Tab" << "0110" << "Memo1" << 0;
-        QTest::newRow("Tab from Start skips the disabled buttons to the list") << "Tab" << "1000" << "Memo1" << 0;
-        QTest::newRow("Tab from the list goes round to Start") << "Tab Tab" << "1000" << "Button1" << 0;
-        QTest::newRow("Shift+Tab from Start goes round to the list") << "Shift+Tab" << "1000" << "Memo1" << 0;
-        QTest::newRow("the list takes Enter and Space as text") << "Tab Enter Space" << "1000" << "Memo1" << 0;
-        QTest::newRow("F10 gives the menu bar the keyboard") << "F10" << "1000" << "menu bar: 終了" << 0;
-        QTest::newRow("Alt on its own does the same") << "Alt" << "1000" << "menu bar: 終了" << 0;
-        QTest::newRow("Esc leaves the menu bar, back to Start") << "F10 Esc" << "1000" << "Button1" << 0;
-        QTest::newRow("F10 again leaves it") << "F10 F10" << "1000" << "Button1" << 0;
-        QTest::newRow("Alt again leaves it") << "Alt Alt" << "1000" << "Button1" << 0;
-        QTest::newRow("Esc leaves it back to the list") << "Tab F10 Esc" << "1000" << "Memo1" << 0;
-        QTest::newRow("Esc leaves it back to the window") << "Space F10 Esc" << "0110" << "window" << 0;
-        // "End" lets the run end; the worker's end row disables Stop, to which the bar would
-        // give the focus back.
-        QTest::newRow("the run ends while the bar has the keyboard, Esc") << "Space Tab F10 End Esc" << "1000" << "window" << 0;
-        QTest::newRow("the run ends while the bar has the keyboard, F10") << "Space Tab F10 End F10" << "1000" << "window" << 0;
-        QTest::newRow("the run ends while the bar has the keyboard, Alt") << "Space Tab Alt End Alt" << "1000" << "window" << 0;
-        QTest::newRow("then Tab goes on to Start") << "Space Tab F10 End Esc Tab" << "1000" << "Button1" << 0;
-        QTest::newRow("the run ends, but the list had the focus") << "Space Shift+Tab F10 End Esc" << "1000" << "Memo1" << 0;
-        QTest::newRow("Enter on 終了 closes") << "F10 Enter" << "1000" << "Button1" << 1;
-        QTest::newRow("Space on 終了 closes") << "F10 Space" << "1000" << "Button1" << 1;
-        QTest::newRow("Alt, then Enter closes") << "Alt Enter" << "1000" << "Button1" << 1;
-        QTest::newRow("F10 Enter closes during a run") << "Space F10 Enter" << "0110" << "window" << 1;
-        QTest::newRow("F10 Enter closes from the list") << "Tab F10 Enter" << "1000" << "Memo1" << 1;
+        QFile table(":/tests/keyboard.table");
+        QVERIFY(table.open(QIODevice::ReadOnly | QIODevice::Text));
+        int rows = 0;
+        for (const QString& line : QString::fromUtf8(table.readAll()).split('\n')) {
+            if (line.trimmed().isEmpty() || line.startsWith('#'))
+                continue;
+            QStringList cells = line.split('|');
+            QVERIFY2(cells.size() == 5, qPrintable("a row of keyboard.table has not 5 cells: " + line));
+            for (QString& cell : cells)
+                cell = cell.trimmed();
+            QTest::newRow(qPrintable(cells[0])) << cells[1] << cells[2] << cells[3] << cells[4].toInt();
+            ++rows;
+        }
+        QVERIFY(rows > 0);
     }
     void theKeyboardDrivesTheButtons()
     {
@@ -651,8 +628,10 @@ private slots:
         QWidget* focus = QApplication::focusWidget();
         auto* bar = static_cast<QMainWindow*>(Window())->menuBar();
         QString focused = focus == Form1->ClientArea() ? "window" : "other";
-        if (focus == bar)
-            focused = "menu bar: " + (bar->activeAction() ? bar->activeAction()->text() : QString("none highlighted"));
+        if (focus == bar) {
+            const QAction* item = bar->activeAction();
+            focused = QString("menu bar: ") + (!item ? "none highlighted" : item == Form1->Exit1->Action() ? "Exit1" : "another item");
+        }
         for (TControl* c : std::initializer_list<TControl*>{Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4, Form1->Memo1})
             if (focus == c->Widget())
                 focused = c->Name.c_str();

@@ -71,49 +71,35 @@ closed() {
     [ ! -s "$E2E_TMP/app.log" ] || die "$1: the program said: $(cat "$E2E_TMP/app.log")"
 }
 
-# The keyboard table, as the window's own tests have it: the keys typed from the window as it
-# opens, then the buttons' states (Start to Resume) and which control has the focus ("window"
-# when none has; "menu bar: Exit1" when the bar has the keyboard with its item highlighted), or
-# "closed" when the keys close the window.
-rows=(
-    "Escape|1000|Button1"
-    "Tab|1000|Memo1"
-    "Tab Tab|1000|Button1"
-    "shift+Tab|1000|Memo1"
-    "space|0110|window"
-    "space Tab|0110|Button2"
-    "space Tab Tab Return|0101|window"
-    "space Tab Tab Return Tab Tab|0101|Button4"
-    "space Tab Tab Return Tab Tab Return|0110|window"
-    "space Tab space|1000|window"
-    "space shift+Tab|0110|Memo1"
-    "Tab Return space|1000|Memo1"
-    "F10|1000|menu bar: Exit1"
-    "alt|1000|menu bar: Exit1"
-    "F10 Escape|1000|Button1"
-    "F10 F10|1000|Button1"
-    "alt alt|1000|Button1"
-    "Tab F10 Escape|1000|Memo1"
-    "space F10 Escape|0110|window"
-    "F10 Return|closed"
-    "F10 space|closed"
-    "alt Return|closed"
-    "space F10 Return|closed"
-    "Tab F10 Return|closed"
-)
-for row in "${rows[@]}"; do
-    IFS='|' read -r typed flags focus <<<"$row"
+# The keyboard table that window_test goes through too (tests/keyboard.table), in xdotool's
+# names for the keys; its rows that wait for a run's end are left out (a paced run lasts 100 s).
+declare -A keysym=([Space]=space [Enter]=Return [Esc]=Escape [Tab]=Tab [Shift+Tab]=shift+Tab [F10]=F10 [Alt]=alt)
+trim() { sed 's/^[[:space:]]*//; s/[[:space:]]*$//' <<<"$1"; }
+rows=0
+while IFS='|' read -r -u 3 name typed flags focus closes; do
+    case $name in "#"* | "") continue ;; esac
+    name=$(trim "$name") flags=$(trim "$flags") focus=$(trim "$focus") closes=$(trim "$closes")
+    read -r -a typed <<<"$typed"
+    case " ${typed[*]} " in *" End "*) continue ;; esac
+    xdotool_keys=()
+    for key in "${typed[@]}"; do
+        [ -n "${keysym[$key]:-}" ] || die "keyboard.table: no such key '$key' (row '$name')"
+        xdotool_keys+=("${keysym[$key]}")
+    done
+    # The interval after Stop in a run lasts until the worker's next line; its end row follows.
+    [ "$flags" = 1010 ] && flags=1000
     launch_on_weston
-    # shellcheck disable=SC2086 # the keys are words
-    keys $typed
-    if [ "$flags" = closed ]; then
-        closed "keys $typed"
+    [ ${#xdotool_keys[@]} -eq 0 ] || keys "${xdotool_keys[@]}"
+    rows=$((rows + 1))
+    if [ "$closes" -gt 0 ]; then
+        closed "$name (keys ${typed[*]})"
         continue
     fi
-    reader wait "$flags" "$focus" || die "keys $typed: expected $flags with the focus on $focus"
+    reader wait "$flags" "$focus" || die "$name (keys ${typed[*]}): expected $flags with the focus on $focus"
     choose_exit
-    closed "keys $typed, then $Exit1_Caption clicked"
-done
+    closed "$name (keys ${typed[*]}), then $Exit1_Caption clicked"
+done 3<"$E2E_DIR/../keyboard.table"
+[ "$rows" -gt 0 ] || die "keyboard.table has no rows for this test"
 
 # Every close request Weston can pass on, in each run state reached with the mouse.
 requests=0
@@ -170,4 +156,4 @@ wayland_window wl-x
 choose_exit
 closed "after resizing"
 
-echo "PASS: ${#rows[@]} rows of the keyboard table and $requests close requests in every run state, through Weston's seat, and the window made $smaller by its frame; each ended with exit code 0"
+echo "PASS: $rows rows of the keyboard table and $requests close requests in every run state, through Weston's seat, and the window made $smaller by its frame; each ended with exit code 0"
