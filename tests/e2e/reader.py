@@ -107,9 +107,8 @@ def text_of(accessible):
     return text.get_text(0, text.get_character_count())
 
 
-def counted(content):
-    """Whether content is the lines 0, 1, 2 ... with nothing else."""
-    lines = content.split("\n")
+def counted(lines):
+    """Whether the lines are 0, 1, 2 ... with nothing else."""
     return lines == [str(i) for i in range(len(lines))]
 
 
@@ -253,7 +252,7 @@ def main():
     elif command == "wait-lines" and len(arguments) == 1:
         n = int(arguments[0])
         wait_for(f"{n} lines in the list, counted from 0",
-                 lambda: len(window.lines()) >= n and counted(window.text()),
+                 lambda: len(window.lines()) >= n and counted(window.lines()),
                  describe=lambda: f"{len(window.lines())} lines")
     elif command == "press" and len(arguments) == 1:
         press(window.control(arguments[0]))
