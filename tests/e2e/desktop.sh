@@ -24,11 +24,16 @@ wait_until() {
 # takes the one in the build tree of the program it is given. reader.py reads the same file.
 read_form() { # <program>
     local beside
-    for beside in "$(dirname "$1")/tests" "$(dirname "$1")"; do
-        [ -n "${SAMPLE_FORM:-}" ] || [ ! -r "$beside/sample-form.sh" ] || SAMPLE_FORM=$beside/sample-form.sh
-    done
-    SAMPLE_FORM=${SAMPLE_FORM:-$(dirname "$1")/tests/sample-form.sh}
-    [ -r "$SAMPLE_FORM" ] || die "no $SAMPLE_FORM (the sample's form as the tests read it): build the tests first"
+    if [ -z "${SAMPLE_FORM:-}" ]; then
+        for beside in "$(dirname "$1")/tests" "$(dirname "$1")"; do
+            if [ -r "$beside/sample-form.sh" ]; then
+                SAMPLE_FORM=$beside/sample-form.sh
+                break
+            fi
+        done
+    fi
+    [ -r "${SAMPLE_FORM:-}" ] ||
+        die "no sample-form.sh (the sample's form as the tests read it) beside $1 or in its tests/: build the tests first"
     SAMPLE_FORM=$(realpath "$SAMPLE_FORM")
     export SAMPLE_FORM
     # shellcheck disable=SC1090
