@@ -88,11 +88,24 @@ stop_desktop() {
     rm -rf "$E2E_TMP"
 }
 
-# Starts the program and waits until its window is mapped and has its frame.
+# The program of a command line as launch takes it ("env --default-signal X=1 program ..."):
+# its first word that is neither env, nor an option of env's, nor an assignment.
+program_of() {
+    local word
+    for word in "$@"; do
+        case $word in env | -* | *=*) ;; *) echo "$word"; return ;; esac
+    done
+}
+
+# Starts the program and waits until its window is mapped and has its frame. The form is read
+# from the program's build tree (read_form) if the test has not read it yet.
 launch() {
+    local started
+    started=$(program_of "$@")
+    [ -n "${Form1_Caption:-}" ] || read_form "$started"
     "$@" >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
-    APP_NAME=$(basename "$1")
+    APP_NAME=$(basename "$started")
     WINDOW=
     wait_until 15 find_window || die "no window '$Form1_Caption' appeared; the program said: $(cat "$E2E_TMP/app.log")"
     wait_until 10 sh -c "xprop -id $WINDOW _NET_FRAME_EXTENTS | grep -q =" || die "the window got no frame"
@@ -133,6 +146,7 @@ switch_on_accessibility() {
     local address
     address=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress)
     case $address in *"$XDG_RUNTIME_DIR"/*) ;; *) die "the accessibility bus is not this test's own: $address" ;; esac
+    E2E_ACCESSIBLE=1
 }
 
 # A key of a desktop entry: desktop_key FILE KEY, of the entry itself; desktop_key FILE KEY GROUP,
@@ -255,6 +269,8 @@ E2E_PACE=50
 # started (or read_form named). The tests that read it run on a session bus of their own with
 # accessibility switched on (use_private_bus, switch_on_accessibility).
 reader() {
+    [ -n "${E2E_ACCESSIBLE:-}" ] ||
+        die "this test reads the window over the accessibility bus: it calls use_private_bus first, then switch_on_accessibility after start_desktop"
     /usr/bin/python3 "$E2E_DIR/reader.py" "$APP_NAME" "$@"
 }
 

@@ -58,6 +58,7 @@ launch_wayland() {
     local socket=$1; shift
     WAYLAND_DISPLAY=$socket "$@" >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
+    APP_NAME=$(basename "$(program_of "$@")")
     wait_until 20 wayland_window "$socket" ||
         die "no window of the program appeared on Weston; the program said: $(tail -n 20 "$E2E_TMP/app.log")"
 }
