@@ -17,7 +17,8 @@ cd "$(dirname "$0")"
 # pkg-config and libdbus-1-dev: the benchmark's screen reader (bench/Reader.cpp).
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland libxkbcommon-dev libx11-dev libxcb1-dev fonts-ipafont-gothic
     pkg-config libdbus-1-dev)
-test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick clang libclang-rt-14-dev llvm
+# xclip: another program's clipboard, for the tests' pastes.
+test_packages=(xvfb openbox xdotool x11-utils wmctrl xclip imagemagick clang libclang-rt-14-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3 python3-gi gir1.2-atspi-2.0
     build-essential debhelper dpkg-dev lintian man-db libsm-dev weston)
 bench_packages=(xvfb openbox dbus-daemon at-spi2-core libglib2.0-bin)

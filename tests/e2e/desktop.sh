@@ -223,10 +223,11 @@ click_screen() {
 # centre hits it for any menu bar within half the control's height of that.
 E2E_MENU_BAR=19
 
-# Clicks a control of the description (Button1 ...) at its centre, at the given scale.
-click_control() { # <name> [scale]
-    local scale=${2:-1} left=${1}_Left top=${1}_Top width=${1}_Width height=${1}_Height
-    click $(((${!left} + ${!width} / 2) * scale)) $(((E2E_MENU_BAR + ${!top} + ${!height} / 2) * scale))
+# Clicks a control of the description (Button1 ... Memo1) at its centre; with a mouse button
+# other than the left one where the test's click takes one (wayland_input.sh's).
+click_control() { # <name> [button]
+    local left=${1}_Left top=${1}_Top width=${1}_Width height=${1}_Height
+    click $((${!left} + ${!width} / 2)) $((E2E_MENU_BAR + ${!top} + ${!height} / 2)) ${2:+"$2"}
 }
 
 press_start()  { click_control Button1; }
@@ -330,6 +331,7 @@ close_by() {
     wm-close) wm_close ;;
     f10-enter) keys F10 Return ;;
     alt-space) keys alt space ;;
+    destroyed) xdotool windowclose "$WINDOW" ;;  # another X client destroys the window
     *) die "no close request '$1'" ;;
     esac
 }

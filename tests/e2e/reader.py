@@ -17,6 +17,7 @@
 #                                                     menu item (Exit1) over the bus
 #   reader.py <application> size                     prints the width and height of the
 #                                                     window's inside, below its title bar
+#   reader.py <application> list                     prints the list's text
 #   reader.py <application> alert                    waits for the application's one message
 #                                                     box and prints what it says
 #
@@ -240,7 +241,7 @@ def main():
         return
     if len(sys.argv) < 3:
         fail("usage: reader.py <application> flags | wait <flags> [<focus>] | lines | wait-lines <n> | "
-             "press <name> | size | alert")
+             "press <name> | size | list | alert")
     window = Window(sys.argv[1])
     command, arguments = sys.argv[2], sys.argv[3:]
     if command == "flags" and not arguments:
@@ -256,6 +257,8 @@ def main():
                  describe=lambda: f"{len(window.lines())} lines")
     elif command == "press" and len(arguments) == 1:
         press(window.control(arguments[0]))
+    elif command == "list" and not arguments:
+        print(window.text())
     elif command == "size" and not arguments:
         extents = window.frame.get_extents(Atspi.CoordType.WINDOW)
         print(extents.width, extents.height)

@@ -3,7 +3,8 @@
 # compositor is there, X or no X, and an X one otherwise or when the user asks for X; its
 # app_id is the id of its desktop entry; its window appears at the described outer size from
 # its first frame on, and at scale 2 its buffers are twice that size. Closed with 終了 over
-# the accessibility bus (headless Weston has no keyboard or mouse), it ends with exit code 0.
+# the accessibility bus (headless Weston has no keyboard or mouse), or by SIGTERM, it ends
+# with exit code 0.
 # Usage: wayland_window.sh <path to thread-sample> <desktop entry>
 
 source "$(dirname "$0")/wayland.sh"
@@ -41,14 +42,22 @@ done
 # a thread of its own when the frame has been shown, and on the UI thread when the window is
 # hidden with the frame still in flight; when the two cross, the program aborts. So in the
 # protocol log every frame the window asked to be told of has been answered before its
-# toplevel goes. (A paced run of 200 lines a second; three closes.)
-for round in 1 2 3; do
-    launch_wayland wl-1 env WAYLAND_DEBUG=1 "$program" --pace 200
-    what="closed mid-run ($round of 3)"
+# toplevel goes. (A paced run of 200 lines a second; three closes with 終了, and one by
+# SIGTERM, sent twice: the second, which may come while the program waits for its last
+# frame, changes nothing.)
+for round in 1 2 3 4; do
+    launch_wayland wl-1 env --default-signal WAYLAND_DEBUG=1 "$program" --pace 200
+    what="closed mid-run ($round of 4)"
     reader wait 1000 || die "$what: the window cannot be read over the accessibility bus"
     reader press Button1
     reader wait 0110 || die "$what: Start did not start a run"
-    reader press Exit1
+    if [ "$round" -le 3 ]; then
+        reader press Exit1
+    else
+        what="$what by SIGTERM"
+        kill -s TERM "$APP_PID"
+        kill -s TERM "$APP_PID"
+    fi
     expect_exit_0 10 "$what"
     grep -q -- '-> xdg_toplevel@[0-9]*\.destroy()' "$E2E_TMP/app.log" || die "$what: the protocol log has no end of the window"
     in_flight=$(frames_in_flight_at_close)
@@ -93,4 +102,4 @@ for case in "${cases[@]}"; do
     expect_exit_0 10 "$what"
 done
 
-echo "PASS: app_id $id, $size from the first frame, buffers of $size at scale 1 and twice that at scale 2; closed mid-run with no frame in flight, 3 times; Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"
+echo "PASS: app_id $id, $size from the first frame, buffers of $size at scale 1 and twice that at scale 2; closed mid-run with no frame in flight, 3 times by $Exit1_Caption and once by SIGTERM; Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"
