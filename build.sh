@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run on a fresh Debian 12 machine, as root or with sudo:
-#   ./build.sh run     installs what is missing, builds, opens the window
+#   ./build.sh run [OPTIONS]
+#                      installs what is missing, builds, opens the window; the program's
+#                      options (thread-sample --help) go to it: ./build.sh run --pace 500
 #   ./build.sh test    installs what is missing, builds, runs every test
 #   ./build.sh bench   installs what is missing, builds, runs the benchmark (README, Performance);
 #                      its figures, table and picture go into build/default
@@ -37,10 +39,10 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 }
 
-# build <preset> [target]: everything, or just the target.
+# build <preset> [targets...]: everything, or just those targets.
 build() {
     cmake --preset "$1"
-    cmake --build --preset "$1" ${2:+--target "$2"}
+    cmake --build --preset "$1" ${2:+--target "${@:2}"}
 }
 
 # The Debian package, built with dpkg-buildpackage from a copy of the checkout in a new
@@ -65,10 +67,16 @@ package() {
     ls "$out"/thread-sample*.deb
 }
 
+usage() {
+    echo "usage: $0 run [program options] | test | bench [benchmark options] | package [DIR]" >&2
+    exit 2
+}
+
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
-    build default thread-sample
+    # The program, and the icons that cmake --install installs with it (README, Installing).
+    build default thread-sample icons
     # A desktop session gives its programs a private runtime directory. Outside one (as root
     # on a console, in a container) Qt makes one itself and says so at every start: make it
     # here as Qt would, /tmp/runtime-<user>.
@@ -76,16 +84,21 @@ run)
         export XDG_RUNTIME_DIR="${TMPDIR:-/tmp}/runtime-$(id -un)"
         mkdir -p -m 700 "$XDG_RUNTIME_DIR"
     fi
-    exec build/default/thread-sample
+    shift
+    exec build/default/thread-sample "$@"
     ;;
 test)
+    [ $# -eq 1 ] || usage
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     # Every test on the plain build, then again under AddressSanitizer with
     # UndefinedBehaviorSanitizer, and under ThreadSanitizer; then the form description fuzzer.
-    for preset in default asan tsan fuzz; do
+    presets=(default asan tsan fuzz)
+    for preset in "${presets[@]}"; do
         build "$preset"
-        ctest --preset "$preset"
+        ctest --preset "$preset" ||
+            { echo "FAIL: tests of the $preset build; the whole log: build/$preset/Testing/Temporary/LastTest.log" >&2; exit 1; }
     done
+    echo "PASS: every test of the builds ${presets[*]}"
     ;;
 bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
@@ -95,11 +108,11 @@ bench)
         --table build/default/bench-table.md --plot build/default/performance.png "$@"
     ;;
 package)
+    [ $# -le 2 ] || usage
     install_missing "${build_packages[@]}" "${package_packages[@]}"
     package "${2:-build/package}"
     ;;
 *)
-    echo "usage: $0 run|test|bench|package [DIR]" >&2
-    exit 2
+    usage
     ;;
 esac
