@@ -17,8 +17,9 @@ cd "$(dirname "$0")"
 # libxcb1-dev: the layer talks to the X11 window manager before the window is first shown.
 # qt6-wayland: on a Wayland desktop the program is a Wayland client of its own, not an X one.
 # pkg-config and libdbus-1-dev: the benchmark's screen reader (bench/Reader.cpp).
+# qt6-translations-l10n: Qt's own texts (the text box's context menu) in the user's language.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland libxkbcommon-dev libx11-dev libxcb1-dev fonts-ipafont-gothic
-    pkg-config libdbus-1-dev)
+    pkg-config libdbus-1-dev qt6-translations-l10n)
 # xclip: another program's clipboard, for the tests' pastes.
 test_packages=(xvfb openbox xdotool x11-utils wmctrl xclip imagemagick clang libclang-rt-14-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3 python3-gi gir1.2-atspi-2.0

@@ -68,7 +68,7 @@ std::string Usage(const std::string& program, const std::string& design)
            "A window that starts, stops, pauses and resumes a worker thread counting from 0 to 5000.\n"
            "\n"
            "Options:\n"
-           "  --pace <N>     Slow motion: each worker makes at most N changes a second (N from 1 up).\n"
+           "  --pace <N>     Slow motion: each worker makes N changes a second (N from 1 up).\n"
            "  -h, --help     Show this help and exit.\n"
            "  -v, --version  Show the version and exit.\n"
            "Qt's own options (-platform, -style, -display, ...) work as in every Qt program, but\n"
