@@ -6,7 +6,7 @@
 # Usage: broken_form.sh <path to the program built with the faulty description> <file holding
 #        the reader's message for the fault, as FormFaults.h gives it>
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 use_private_bus "$@"
 program=$1
 expected=$(cat "$2")

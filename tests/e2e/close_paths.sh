@@ -5,7 +5,7 @@
 # with exit code 0 every time. And a whole run of the unpaced program, to its end.
 # Usage: close_paths.sh <path to thread-sample>
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 use_private_bus "$@"
 program=$1
 read_form "$program"

@@ -4,7 +4,7 @@
 # run) and after Stop, and a paste of another program's text; then 終了, and exit code 0.
 # Usage: edits.sh <path to thread-sample>
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 use_private_bus "$@"
 program=$1
 read_form "$program"

@@ -3,7 +3,7 @@
 # watched from the window manager's side (first_map_watch), at 1x and at 2x.
 # Usage: first_map.sh <first_map_watch> <path to thread-sample>
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 watch=$1
 program=$2
 read_form "$program"

@@ -8,7 +8,7 @@
 # their own cmake --install, is left as it was.
 # Usage: installed.sh <build directory> <MAINICON.xpm>
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 use_private_bus "$@"
 build=$1
 xpm=$2

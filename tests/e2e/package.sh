@@ -11,7 +11,7 @@
 # Usage: package.sh <source directory>
 # Exit code 77: skipped, because thread-sample is already installed here.
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 src=$(realpath "$1")
 id=org.example.thread_sample
 read_form "$src/build/default/thread-sample"  # the window's title, from CTest's SAMPLE_FORM or the plain build

@@ -5,7 +5,7 @@
 # driven over the bus alone, then with the mouse. Each time 終了 ends it with exit code 0.
 # Usage: screen_reader.sh <path to thread-sample>
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 use_private_bus "$@"
 program=$1
 read_form "$program"

@@ -8,7 +8,7 @@
 #   tests/e2e/screenshots.sh --readme build/default/thread-sample   the README's own pictures
 # Usage: screenshots.sh [--readme] <path to thread-sample> [directory, default: the program's]
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 use_private_bus "$@"
 readme=false
 if [ "${1:-}" = --readme ]; then

@@ -5,7 +5,7 @@
 # code 0. Each case has a paced run going, so the run is still on when the manager acts.
 # Usage: session.sh <path to thread-sample> <path to test-session-manager>
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 use_private_bus "$@"
 program=$1
 manager=$2

@@ -8,7 +8,7 @@
 # does not take keep their actions.
 # Usage: signals.sh <path to thread-sample>
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 use_private_bus "$@"
 program=$1
 read_form "$program"

@@ -4,7 +4,7 @@
 # found in Weston's own view of its windows (its scene graph). Sourced by the tests; those
 # that read the window over AT-SPI (desktop.sh's reader) call use_private_bus "$@" first.
 
-source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../harness/desktop.sh"
 
 # start_weston <socket> [Weston's options], after start_desktop: a Weston on the socket
 # <socket> in start_desktop's $XDG_RUNTIME_DIR, with its desktop shell, never locking the

@@ -1,10 +1,12 @@
 # A private X desktop for end-to-end tests: Xvfb with the openbox window manager, and helpers
 # to find the sample's window, click it and close it as a person would, and to read it as a
-# screen reader does. Sourced by the tests.
+# screen reader does. Sourced by the end-to-end tests (tests/e2e) and by the benchmark's
+# bench/run.sh.
 
 set -euo pipefail
 
-E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The end-to-end tests' folder, whose helpers (buttons_up.py, reader.py) the functions below run.
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e" && pwd)
 
 die() { echo "FAIL: $*" >&2; exit 1; }
 
