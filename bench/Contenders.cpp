@@ -9,6 +9,8 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include "SampleForm.h"
+
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -96,9 +98,11 @@ bool Product::Held() const { return Form1->Thread && Form1->Thread->Parked(); }
 
 Peer::Peer() : window_(new PeerWindow)
 {
-    // Beside the real window, so that neither covers the other.
-    window_->move(620, 338);
-    window_->resize(164, 200);
+    // Beside the real window, so that neither covers the other, and as large as it, less a
+    // title bar.
+    const QRect form = Described("Form1").rect;
+    window_->move(form.right() + 30, form.top());
+    window_->resize(form.width(), form.height() - 28);
     Show();
 }
 

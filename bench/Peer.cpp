@@ -1,5 +1,7 @@
 #include "Peer.h"
 
+#include "SampleForm.h"
+
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,28 +57,34 @@ PeerWindow::PeerWindow()
     setWindowTitle(QStringLiteral("Qt peer"));
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-    font.setPixelSize(12);
+    font.setPixelSize(Described("Form1").fontPixels);
     setFont(font);
-    menuBar()->addAction(QStringLiteral("終了"), this, &QWidget::close);
+    // The sample's own layout and captions, as its form description gives them.
+    menuBar()->addAction(Described("Exit1").caption, this, &QWidget::close);
 
     auto* area = new QWidget;
     setCentralWidget(area);
-    const auto button = [area](const char* caption, int x, int y) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), area);
-        b->setGeometry(x, y, 75, 25);
+    QRect extent;
+    const auto place = [&extent](QWidget* widget, const char* name) {
+        widget->setGeometry(Described(name).rect);
+        extent |= widget->geometry();
+    };
+    const auto button = [area, &place](const char* name) {
+        auto* b = new QPushButton(Described(name).caption, area);
+        place(b, name);
         return b;
     };
-    startButton = button("開始", 0, 0);
-    stopButton = button("中止", 0, 32);
-    pauseButton = button("一時停止", 80, 0);
-    resumeButton = button("再開", 80, 32);
+    startButton = button("Button1");
+    stopButton = button("Button2");
+    pauseButton = button("Button3");
+    resumeButton = button("Button4");
     edit = new QPlainTextEdit(area);
-    edit->setGeometry(0, 64, 153, 113);
+    place(edit, "Memo1");
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setTabChangesFocus(true);
-    area->setMinimumSize(155, 177);
+    area->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
 
     connect(startButton, &QPushButton::clicked, this, &PeerWindow::start);
     connect(stopButton, &QPushButton::clicked, this, &PeerWindow::stopRun);

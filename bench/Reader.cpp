@@ -13,8 +13,9 @@
 // connection of its own), which is the bus's round trip to an application and back.
 //
 // Started by the benchmark on the session bus whose accessibility bus the benchmark's
-// application is on. It finds the application by name and in it the windows by their titles,
-// says "ready", and then takes commands on its standard input, one a line:
+// application is on. It finds the application by name, in it the windows by their titles and
+// in each the four buttons by their captions (the sample's, which the benchmark reads from its
+// form description), says "ready", and then takes commands on its standard input, one a line:
 //   ask <title>   rounds of questions to that window's buttons, every 5 ms, until stop
 //   ask daemon    the same rounds asked of the bus daemon
 //   ask bus       the same rounds asked of the bare client
@@ -22,7 +23,7 @@
 //                 began (ms on the system's monotonic clock), "flags" and the buttons' last
 //                 states (1 enabled, 0 disabled), and "done"
 //   quit          ends it, as the end of its input does
-// Usage: bench-reader <application name> <window title>...
+// Usage: bench-reader <application name> <the captions of Start, Stop, Pause, Resume> <window title>...
 
 #include <dbus/dbus.h>
 
@@ -45,7 +46,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto Interval = std::chrono::milliseconds(5);
 constexpr int CallTimeoutMs = 10000;
 
-const std::vector<std::string> Captions = {"開始", "中止", "一時停止", "再開"};
+std::vector<std::string> Captions;  // of the four buttons, Start to Resume, from the command line
 const char* const Accessible = "org.a11y.atspi.Accessible";
 
 [[noreturn]] void Fail(const std::string& what)
@@ -238,10 +239,11 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        Fail("usage: bench-reader <application name> <window title>...");
+    if (argc < 7)
+        Fail("usage: bench-reader <application name> <the captions of Start, Stop, Pause, Resume> <window title>...");
     const std::string application = argv[1];
-    const std::vector<std::string> titles(argv + 2, argv + argc);
+    Captions.assign(argv + 2, argv + 6);
+    const std::vector<std::string> titles(argv + 6, argv + argc);
     DBusConnection* bus = AccessibilityBus();
 
     // The application joins the bus, and builds its tree, shortly after it has started.

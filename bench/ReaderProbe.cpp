@@ -1,12 +1,17 @@
 #include "ReaderProbe.h"
 
+#include "SampleForm.h"
+
 #include <QCoreApplication>
 
 ReaderProbe::ReaderProbe(const QStringList& titles)
 {
     reader_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList captions;  // the buttons', the same in both windows: the sample's form description's
+    for (const char* button : {"Button1", "Button2", "Button3", "Button4"})
+        captions << Described(button).caption;
     reader_.start(QCoreApplication::applicationDirPath() + "/bench-reader",
-                  QStringList{QCoreApplication::applicationName()} + titles);
+                  QStringList{QCoreApplication::applicationName()} + captions + titles);
     if (ReadLine("the screen reader did not find the windows") != "ready")
         Fail("the screen reader did not start");
 }

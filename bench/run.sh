@@ -3,7 +3,7 @@
 # the sample runs on a person's desktop; the benchmark itself starts its twin on Qt's
 # offscreen platform. Usage: run.sh <path to thread-sample-bench> [benchmark options]
 
-source "$(dirname "$0")/../tests/e2e/desktop.sh"
+source "$(dirname "$0")/../harness/desktop.sh"
 bench=$1; shift
 start_desktop
 QT_QPA_PLATFORM=xcb "$bench" "$@"

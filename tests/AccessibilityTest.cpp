@@ -8,6 +8,7 @@
 #include "Unit2.h"
 
 #include "Form1Flags.h"
+#include "SampleForm.h"
 #include "TestSupport.h"
 
 #include <QAccessible>
@@ -82,11 +83,11 @@ private slots:
             QString name;
         };
         const Expected expected[] = {
-            {Form1->Window(), QAccessible::Window, "サンプル"},
-            {Form1->Button1->Widget(), QAccessible::Button, "開始"},
-            {Form1->Button2->Widget(), QAccessible::Button, "中止"},
-            {Form1->Button3->Widget(), QAccessible::Button, "一時停止"},
-            {Form1->Button4->Widget(), QAccessible::Button, "再開"},
+            {Form1->Window(), QAccessible::Window, Described("Form1").caption},
+            {Form1->Button1->Widget(), QAccessible::Button, Described("Button1").caption},
+            {Form1->Button2->Widget(), QAccessible::Button, Described("Button2").caption},
+            {Form1->Button3->Widget(), QAccessible::Button, Described("Button3").caption},
+            {Form1->Button4->Widget(), QAccessible::Button, Described("Button4").caption},
             {Form1->Memo1->Widget(), QAccessible::EditableText, ""},
             {static_cast<QMainWindow*>(Form1->Window())->menuBar(), QAccessible::MenuBar, ""},
         };
@@ -101,7 +102,7 @@ private slots:
         }
         // The menu item has no widget of its own: it is a child of the bar.
         const auto items = std::count_if(all.begin(), all.end(), [](QAccessibleInterface* i) {
-            return i->role() == QAccessible::MenuItem && i->text(QAccessible::Name) == "終了";
+            return i->role() == QAccessible::MenuItem && i->text(QAccessible::Name) == Described("Exit1").caption;
         });
         QCOMPARE(items, 1);
     }
@@ -191,7 +192,7 @@ private slots:
         QCOMPARE(bar->childCount(), 1);
         QAccessibleInterface* item = bar->child(0);
         QCOMPARE(item->role(), QAccessible::MenuItem);
-        QCOMPARE(item->text(QAccessible::Name), QString("終了"));
+        QCOMPARE(item->text(QAccessible::Name), Described("Exit1").caption);
         QVERIFY(!item->state().disabled);
         QCOMPARE(item->childCount(), 0);  // opens nothing
         int closes = 0;

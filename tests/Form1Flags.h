@@ -1,5 +1,6 @@
 #pragma once
-// The sample window's button row as the tests compare it.
+// The sample window's button row as the tests compare it, and where the worker's end row
+// comes among its changes to the window.
 
 #include "Unit1.h"
 
@@ -13,3 +14,8 @@ inline QString Flags()
         flags += b->Enabled ? '1' : '0';
     return flags;
 }
+
+// The worker's changes to the window, counted from 0: it empties the list, writes its 5001
+// lines, and then sets the four buttons of its end row, one change each. The change that sets
+// Start is EndRowChange, Resume's EndRowChange + 3 (the tests' gate, TThread::SetGate).
+constexpr long EndRowChange = 1 + 5001;

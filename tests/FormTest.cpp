@@ -1,12 +1,13 @@
 // The form description reader, and how forms are created from it: the sample's own
-// description loads into a class shaped like its window, and each one-line fault in it is
-// refused with a message that names the line and the name.
+// description loads into a class shaped like its window, and each fault of a table
+// (FormFaults.h) is refused with a message that names the line and the name.
 
 #include "Application.h"
 #include "Controls.h"
 #include "Forms.h"
 #include "Menus.h"
 
+#include "FormFaults.h"
 #include "SampleForm.h"
 #include "TestSupport.h"
 
@@ -14,17 +15,17 @@
 #include <QFile>
 #include <QPushButton>
 
+#include <cmath>
+#include <iterator>
+
 namespace {
 
 // The sample's description with its first `from` replaced by `to`.
 std::string Edited(const QString& from, const QString& to)
 {
+    const std::string f = from.toStdString(), t = to.toStdString();
     std::string text = SampleText();
-    const std::string f = from.toStdString();
-    const std::size_t at = text.find(f);
-    if (at == std::string::npos)
-        return "(the edit does not apply: " + f + ")";
-    return text.replace(at, f.size(), to.toStdString());
+    return WithFault({"", f.c_str(), t.c_str(), ""}, text) ? text : "(the edit does not apply: " + f + ")";
 }
 
 // The sample's own description, seen through the creation path that fails.
@@ -74,122 +75,52 @@ private slots:
 
     void aFaultyDescriptionIsRefusedByLineAndName_data()
     {
-        QTest::addColumn<QString>("from");
-        QTest::addColumn<QString>("to");
-        QTest::addColumn<QString>("message");
-        const auto row = [](const char* name, const char* from, const char* to, const char* message) {
-            QTest::newRow(name) << QString::fromUtf8(from) << QString::fromUtf8(to) << QString::fromUtf8(message);
-        };
-        row("empty", "", "", "line 1: expected 'object', found end of text");
-        row("unknown class", "object Button2: TButton", "object Button2: TBitBtn",
-            "line 27: unknown class 'TBitBtn' for Button2");
-        row("wrong root class", "object Form1: TForm1", "object Form1: TForm2",
-            "line 1: the description is of TForm2, not of TForm1");
-        row("unknown property", "    Width = 75", "    Widht = 75", "line 21: unknown property 'Widht' of Button1 (TButton)");
-        row("not a member", "object Button4: TButton", "object Button5: TButton",
-            "line 45: 'Button5' is not a member of TForm1");
-        row("member of another type", "object Memo1: TMemo", "object Memo1: TButton",
-            "line 54: Memo1 is a TButton here but a TMemo in TForm1");
-        row("a member left out", "  object Button4: TButton\n    Left = 80\n    Top = 32\n    Width = 75\n    Height = 25\n"
-            "    Caption = '再開'\n    TabOrder = 3\n    OnClick = Button4Click\n  end\n", "",
-            "line 1: member Button4 of TForm1 (a TButton) is not in the description");
-        row("an object twice", "object Button2: TButton", "object Button1: TButton",
-            "line 27: Button1 appears twice (first on line 18)");
-        row("unknown handler", "OnClick = Button2Click", "OnClick = Button2Clik",
-            "line 34: unknown handler 'Button2Clik' for OnClick of Button2: TForm1 has no such handler");
-        row("close query as a click", "OnClick = Button3Click", "OnClick = FormCloseQuery",
-            "line 43: handler 'FormCloseQuery' does not fit OnClick of Button3 (it takes Sender only)");
-        row("click as a close query", "OnCloseQuery = FormCloseQuery", "OnCloseQuery = Exit1Click",
-            "line 15: handler 'Exit1Click' does not fit OnCloseQuery of Form1 (it takes Sender and CanClose)");
-        row("string for a number", "Left = 427", "Left = '427'", "line 2: Left of Form1 takes a number");
-        row("number out of range", "Width = 164", "Width = 99999",
-            "line 4: Width of Form1 must be between 0 and 8192, not 99999");
-        // Sizes and places that no screen can show, and a window that would need gigabytes.
-        row("form too wide", "Width = 164", "Width = 32767", "line 4: Width of Form1 must be between 0 and 8192, not 32767");
-        row("form too tall", "Height = 228", "Height = 32767", "line 5: Height of Form1 must be between 0 and 8192, not 32767");
-        row("form off every screen", "Left = 427", "Left = -30000", "line 2: Left of Form1 must be between -8192 and 8192, not -30000");
-        row("control too wide", "    Width = 75", "    Width = 9000", "line 21: Width of Button1 must be between 0 and 8192, not 9000");
-        row("control beyond any form", "    Top = 64", "    Top = 8100",
-            "line 54: Memo1 reaches 8213 pixels down (Top 8100 + Height 113), more than the 8192 a form may have");
-        row("control too far right", "    Left = 80\n    Top = 0", "    Left = 8150\n    Top = 0",
-            "line 36: Button3 reaches 8225 pixels across (Left 8150 + Width 75), more than the 8192 a form may have");
-        row("menu placed off every screen", "    Left = 120", "    Left = 32767",
-            "line 62: Left of MainMenu1 must be between -8192 and 8192, not 32767");
-        row("one pixel per inch", "PixelsPerInch = 96", "PixelsPerInch = 1",
-            "line 16: PixelsPerInch of Form1 must be between 96 and 480, not 1");
-        row("too many pixels per inch", "PixelsPerInch = 96", "PixelsPerInch = 4800",
-            "line 16: PixelsPerInch of Form1 must be between 96 and 480, not 4800");
-        row("number too large", "Left = 427", "Left = 99999999999999999999",
-            "line 2: the number 9999999999999999999... is too large");
-        row("unknown value", "Color = clBtnFace", "Color = clPurple", "line 7: unknown value 'clPurple' for Color of Form1");
-        row("unknown set item", "Font.Style = []", "Font.Style = [fsBlink]",
-            "line 12: unknown value 'fsBlink' in Font.Style of Form1");
-        row("not a Boolean", "OldCreateOrder = True", "OldCreateOrder = Yes",
-            "line 14: unknown value 'Yes' for OldCreateOrder of Form1");
-        row("unterminated string", "Caption = 'サンプル'", "Caption = 'サンプル", "line 6: unterminated string");
-        row("missing =", "Top = 338", "Top 338", "line 3: expected '=' after Top, found '338'");
-        row("stray character", "Top = 338", "Top = 33#8", "line 3: unexpected character '#'");
-        row("property set twice", "    Left = 0\n    Top = 0\n", "    Left = 0\n    Left = 0\n",
-            "line 20: Left of Button1 is set twice (first on line 19)");
-        row("menu refers to nothing", "Menu = MainMenu1", "Menu = MainMenu2",
-            "line 13: Menu of Form1 refers to 'MainMenu2', which is not in the description");
-        row("menu refers to a memo", "Menu = MainMenu1", "Menu = Memo1",
-            "line 13: Menu of Form1 refers to Memo1, which is not a TMainMenu");
-        row("menu item on the form", "  object Button1: TButton", "  object Exit2: TMenuItem\n  end\n  object Button1: TButton",
-            "line 18: Exit2: a TMenuItem belongs inside a TMainMenu, not inside Form1");
-        row("control inside a button", "    TabOrder = 0\n", "    TabOrder = 0\n    object Memo2: TMemo\n    end\n",
-            "line 25: Memo2: a TMemo belongs on the form, not inside Button1");
-        row("no end", "  end\nend\n", "  end\n", "line 69: expected a property, an object or 'end' in Form1 (line 1), found end of text");
-        row("text after the end", "  end\nend\n", "  end\nend\nend\n", "line 70: unexpected 'end' after the end of Form1");
+        QTest::addColumn<int>("fault");
+        for (int i = 0; i < int(std::size(FormFaults)); ++i)
+            QTest::newRow(FormFaults[i].name) << i;
     }
     void aFaultyDescriptionIsRefusedByLineAndName()
     {
-        QFETCH(QString, from);
-        QFETCH(QString, to);
-        QFETCH(QString, message);
-        const std::string text = from.isEmpty() ? std::string() : Edited(from, to);
+        QFETCH(int, fault);
+        const FormFault& f = FormFaults[fault];
+        std::string text = SampleText();
+        QVERIFY2(WithFault(f, text), qPrintable(QString("the edit does not apply: %1").arg(f.from)));
         try {
             TSampleForm form(nullptr, text);
             QFAIL("the description was accepted");
         } catch (const EFormError& e) {
-            QCOMPARE(QString::fromUtf8(e.Message.c_str()), "test, " + message);
+            QCOMPARE(QString::fromUtf8(e.Message.c_str()), "test, " + QString::fromUtf8(f.message));
         }
     }
 
     // A description laid out on a screen of another resolution is brought to Qt's 96 pixels
     // per inch: the window's size, the controls' places and sizes and the font's height
-    // shrink together, and controls that touch in the description still touch.
+    // shrink together. Each edge is brought over on its own, so that controls that touch in
+    // the description still touch.
     void aDescriptionMadeAtAnotherResolutionIsScaled_data()
     {
         QTest::addColumn<int>("pixelsPerInch");
-        QTest::addColumn<QSize>("outer");
-        QTest::addColumn<QRect>("button2");
-        QTest::addColumn<QRect>("button3");
-        QTest::addColumn<QRect>("memo");
-        QTest::addColumn<int>("fontPixels");
-        QTest::newRow("96, as described") << 96 << QSize(164, 228) << QRect(0, 32, 75, 25) << QRect(80, 0, 75, 25)
-                                          << QRect(0, 64, 153, 113) << 12;
-        QTest::newRow("120: four fifths") << 120 << QSize(131, 182) << QRect(0, 26, 60, 20) << QRect(64, 0, 60, 20)
-                                          << QRect(0, 51, 122, 91) << 10;
-        QTest::newRow("192: half") << 192 << QSize(82, 114) << QRect(0, 16, 38, 13) << QRect(40, 0, 38, 13)
-                                   << QRect(0, 32, 77, 57) << 6;
+        QTest::newRow("96, as described") << 96;
+        QTest::newRow("120: four fifths") << 120;
+        QTest::newRow("192: half") << 192;
     }
     void aDescriptionMadeAtAnotherResolutionIsScaled()
     {
         QFETCH(int, pixelsPerInch);
-        QFETCH(QSize, outer);
-        QFETCH(QRect, button2);
-        QFETCH(QRect, button3);
-        QFETCH(QRect, memo);
-        QFETCH(int, fontPixels);
+        const auto scaled = [&](int pixels) { return int(std::lround(pixels * 96.0 / pixelsPerInch)); };
+        const auto scaledEdges = [&](const QRect& r) {
+            return QRect(QPoint(scaled(r.left()), scaled(r.top())),
+                         QPoint(scaled(r.left() + r.width()) - 1, scaled(r.top() + r.height()) - 1));
+        };
         TSampleForm form(nullptr, Edited("PixelsPerInch = 96", QString("PixelsPerInch = %1").arg(pixelsPerInch)));
-        QCOMPARE(form.Button2->Widget()->geometry(), button2);
-        QCOMPARE(form.Button3->Widget()->geometry(), button3);
-        QCOMPARE(form.Memo1->Widget()->geometry(), memo);
-        QCOMPARE(form.Button1->Widget()->font().pixelSize(), fontPixels);
+        for (TControl* control : std::initializer_list<TControl*>{form.Button1, form.Button2, form.Button3,
+                                                                 form.Button4, form.Memo1})
+            QCOMPARE(control->Widget()->geometry(), scaledEdges(Described(control->Name.c_str()).rect));
+        QCOMPARE(form.Button1->Widget()->font().pixelSize(), scaled(Described("Form1").fontPixels));
         form.Show();
         QVERIFY(QTest::qWaitForWindowExposed(form.Window()));
-        WAIT_FOR(form.Window()->frameGeometry().size() == outer);
+        const QSize outer = Described("Form1").rect.size();
+        WAIT_FOR(form.Window()->frameGeometry().size() == QSize(scaled(outer.width()), scaled(outer.height())));
     }
 
     void objectsNestedTooDeepAreRefused()

@@ -10,6 +10,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include "SampleForm.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -194,7 +196,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(Window()));
         // Framed: the window manager has said how wide its frame is, and the window has been
         // fitted to the described outer size.
-        WAIT_FOR(Window()->windowHandle()->frameMargins().top() > 0 && std::abs(Window()->frameGeometry().height() - 228) <= 1);
+        const int outerHeight = Described("Form1").rect.height();
+        WAIT_FOR(Window()->windowHandle()->frameMargins().top() > 0 && std::abs(Window()->frameGeometry().height() - outerHeight) <= 1);
 
         // Mid-run, held still for the picture. The worker's lines land only in this test's own
         // passes of the event loop, at most one a pass, so the run has barely begun when Pause
@@ -237,10 +240,11 @@ private slots:
                                 .arg(expected.width()).arg(expected.height())));
         // The frame's width is a whole number of screen pixels, which at a fractional scale is
         // not a whole number of logical ones.
-        const QSize outer = Window()->frameGeometry().size();
-        QVERIFY2(std::abs(outer.width() - 164) <= 1 && std::abs(outer.height() - 228) <= 1,
-                 qPrintable(QString("the window's outer size is %1 x %2").arg(outer.width()).arg(outer.height())));
-        QCOMPARE(Form1->Button1->Widget()->font().pixelSize(), 12);
+        const QSize outer = Window()->frameGeometry().size(), described = Described("Form1").rect.size();
+        QVERIFY2(std::abs(outer.width() - described.width()) <= 1 && std::abs(outer.height() - described.height()) <= 1,
+                 qPrintable(QString("the window's outer size is %1 x %2, described as %3 x %4").arg(outer.width())
+                                .arg(outer.height()).arg(described.width()).arg(described.height())));
+        QCOMPARE(Form1->Button1->Widget()->font().pixelSize(), Described("Form1").fontPixels);
     }
 
     // Every control, and the menu item, is whole inside the window, not clipped by it or by
@@ -252,15 +256,15 @@ private slots:
                  "the client area is too small for its controls");
         const QRect inside(QPoint(0, 0), grab_.size());
         const QPoint client = Form1->ClientArea()->mapTo(Window(), QPoint(0, 0));
-        struct Described {
+        struct Control {
             TControl* control;
-            QRect rect;
+            QRect rect;  // as described
         };
-        const Described described[] = {
-            {Form1->Button1, {0, 0, 75, 25}}, {Form1->Button2, {0, 32, 75, 25}}, {Form1->Button3, {80, 0, 75, 25}},
-            {Form1->Button4, {80, 32, 75, 25}}, {Form1->Memo1, {0, 64, 153, 113}},
-        };
-        for (const Described& d : described) {
+        std::vector<Control> described;
+        for (TControl* c : std::initializer_list<TControl*>{Form1->Button1, Form1->Button2, Form1->Button3,
+                                                           Form1->Button4, Form1->Memo1})
+            described.push_back({c, Described(c->Name.c_str()).rect});
+        for (const Control& d : described) {
             QWidget* w = d.control->Widget();
             QCOMPARE(w->geometry(), d.rect);
             QWidget* viewport = scroll->viewport();
@@ -282,7 +286,7 @@ private slots:
             return;
         // And in the picture: each control's outline is drawn where its place times the scale
         // says, on every side that has the window's background beyond it.
-        for (const Described& d : described) {
+        for (const Control& d : described) {
             const QRectF r = QRectF(d.rect.translated(client));
             const int left = int(std::floor(r.left() * scale_)), right = int(std::ceil(r.right() * scale_)) - 1;
             const int top = int(std::floor(r.top() * scale_)), bottom = int(std::ceil(r.bottom() * scale_)) - 1;

@@ -1,15 +1,20 @@
 #pragma once
-// A form with the members and handlers of the sample's window, built from whatever text it is
-// given: the form reader's tests and its fuzzer load descriptions into it.
+// The sample's form description, as the tests and the benchmark take the window's places,
+// sizes and captions from it; and a form with the members and handlers of the sample's window,
+// built from whatever text it is given, into which the form reader's tests and its fuzzer load
+// descriptions.
 
 #include "Application.h"
 #include "Controls.h"
+#include "Described.h"
 #include "Forms.h"
 #include "Menus.h"
 
 #include <QFile>
 #include <QStringList>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -20,6 +25,18 @@ inline std::string SampleText()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll().toStdString();
+}
+
+// One object of the sample's description by name ("Form1", "Button1", "Exit1", ...), read
+// once; a name the description does not have ends the program, saying so.
+inline const DescribedObject& Described(const std::string& name)
+{
+    static const std::vector<DescribedObject> objects = DescribedObjects(ParseFormText(SampleText(), "the sample"));
+    for (const DescribedObject& object : objects)
+        if (object.name == name)
+            return object;
+    std::fprintf(stderr, "FAIL: the sample's form description has no object %s\n", name.c_str());
+    std::abort();
 }
 
 // A form with the members and handlers of the sample's window, reading the text it is given.

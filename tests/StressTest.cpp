@@ -18,6 +18,7 @@
 #include "Unit2.h"
 
 #include "Form1Flags.h"
+#include "SampleForm.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -54,10 +55,6 @@ QStringList Numbers()
     }
     return numbers;
 }
-
-// The worker's changes to the window, counted from 0: it empties the list, writes its 5001
-// lines, and then sets the four buttons of its end row, one change each.
-constexpr long EndRowChange = 1 + 5001;
 
 TButton* ButtonAt(int i)
 {
@@ -369,7 +366,7 @@ private:
         const int w = 60 + Pick(300), h = 60 + Pick(300);
         log_ << QString("resize %1x%2").arg(w).arg(h);
         Form1->Window()->resize(w, h);
-        Check(Form1->Memo1->Widget()->geometry() == QRect(0, 64, 153, 113), "the list moved on resize");
+        Check(Form1->Memo1->Widget()->geometry() == Described("Memo1").rect, "the list moved on resize");
     }
 
     void Wait()

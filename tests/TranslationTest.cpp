@@ -7,6 +7,7 @@
 #include "Menus.h"
 #include "Unit1.h"
 
+#include "SampleForm.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -77,12 +78,10 @@ private slots:
 
     void theSamplesOwnTextsStayAsTheFormHasThem()
     {
-        QCOMPARE(Form1->Window()->windowTitle(), QString("サンプル"));
-        QCOMPARE(Caption(Form1->Button1), QString("開始"));
-        QCOMPARE(Caption(Form1->Button2), QString("中止"));
-        QCOMPARE(Caption(Form1->Button3), QString("一時停止"));
-        QCOMPARE(Caption(Form1->Button4), QString("再開"));
-        QCOMPARE(Form1->Exit1->Action()->text(), QString("終了"));
+        QCOMPARE(Form1->Window()->windowTitle(), Described("Form1").caption);
+        for (TButton* button : {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4})
+            QCOMPARE(Caption(button), Described(button->Name.c_str()).caption);
+        QCOMPARE(Form1->Exit1->Action()->text(), Described("Exit1").caption);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "Unit2.h"
 
 #include "Form1Flags.h"
+#include "SampleForm.h"
 #include "TestSupport.h"
 
 #include <QAccessible>
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -87,10 +89,6 @@ QWidget* Window()
 {
     return Form1->Window();
 }
-
-// The worker's changes to the window, counted from 0: it empties the list, writes its 5001
-// lines, and then sets the four buttons of its end row, one change each.
-constexpr long EndRowChange = 1 + 5001;
 
 // The list's own context menu, opened at its middle as a right click opens it, and closed when
 // this goes; Qt names its standard items "edit-undo", "edit-redo", "edit-paste", ... A popup
@@ -377,23 +375,16 @@ private slots:
 
     void theWindowOpensAsDescribed()
     {
-        QCOMPARE(Window()->windowTitle(), QString("サンプル"));
+        QCOMPARE(Window()->windowTitle(), Described("Form1").caption);
         QCOMPARE(Flags(), QString("1000"));
         QVERIFY(Lines().isEmpty());
-        struct Expected {
-            TControl* control;
-            QRect geometry;
-            const char* caption;
-        };
-        const Expected controls[] = {
-            {Form1->Button1, {0, 0, 75, 25}, "開始"},   {Form1->Button2, {0, 32, 75, 25}, "中止"},
-            {Form1->Button3, {80, 0, 75, 25}, "一時停止"}, {Form1->Button4, {80, 32, 75, 25}, "再開"},
-            {Form1->Memo1, {0, 64, 153, 113}, nullptr},
-        };
-        for (const Expected& e : controls) {
-            QCOMPARE(e.control->Widget()->geometry(), e.geometry);
-            if (e.caption)
-                QCOMPARE(static_cast<QPushButton*>(e.control->Widget())->text(), QString(e.caption));
+        for (TControl* control : std::initializer_list<TControl*>{Form1->Button1, Form1->Button2, Form1->Button3,
+                                                                 Form1->Button4, Form1->Memo1}) {
+            const DescribedObject& described = Described(control->Name.c_str());
+            QVERIFY(described.hasRect);
+            QCOMPARE(control->Widget()->geometry(), described.rect);
+            if (auto* button = qobject_cast<QPushButton*>(control->Widget()))
+                QCOMPARE(button->text(), described.caption);
         }
         // Tab order: Start, Stop, Pause, Resume, the list.
         QWidget* w = Form1->Button1->Widget();
@@ -405,7 +396,7 @@ private slots:
         }
         const QList<QAction*> menu = static_cast<QMainWindow*>(Window())->menuBar()->actions();
         QCOMPARE(menu.size(), 1);
-        QCOMPARE(menu[0]->text(), QString("終了"));
+        QCOMPARE(menu[0]->text(), Described("Exit1").caption);
         QVERIFY(!menu[0]->menu());
         QPlainTextEdit* edit = Form1->Memo1->Edit();
         QVERIFY(!edit->isReadOnly());
@@ -423,12 +414,12 @@ private slots:
     {
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Start") << "Button1" << "開始";
-        QTest::newRow("Stop") << "Button2" << "中止";
-        QTest::newRow("Pause") << "Button3" << "一時停止";
-        QTest::newRow("Resume") << "Button4" << "再開";
-        QTest::newRow("menu item") << "menu bar" << "終了";
-        QTest::newRow("window title") << "window" << "サンプル";
+        QTest::newRow("Start") << "Button1" << Described("Button1").caption;
+        QTest::newRow("Stop") << "Button2" << Described("Button2").caption;
+        QTest::newRow("Pause") << "Button3" << Described("Button3").caption;
+        QTest::newRow("Resume") << "Button4" << Described("Button4").caption;
+        QTest::newRow("menu item") << "menu bar" << Described("Exit1").caption;
+        QTest::newRow("window title") << "window" << Described("Form1").caption;
         QTest::newRow("the list's numbers") << "Memo1" << "0123456789";
     }
     void theFontIsAJapaneseGothicWithEveryCaptionGlyph()
@@ -447,7 +438,7 @@ private slots:
             QCOMPARE(bar->actions().value(0)->text(), text);
 
         const QFont font = widget->font();
-        QCOMPARE(font.pixelSize(), 12);
+        QCOMPARE(font.pixelSize(), Described("Form1").fontPixels);
         const QString family = QFontInfo(font).family();
         QVERIFY2(family.contains("Gothic") || family.contains("ゴシック"), qPrintable("the font in use is " + family));
 
@@ -540,7 +531,7 @@ private slots:
     void aPressLandsOnlyOnAnEnabledButton()
     {
         QFETCH(QString, path);
-        Form1->Button4->Caption = "再開(&R)";  // Alt+R, for the shortcut
+        Form1->Button4->Caption = (Described("Button4").caption + "(&R)").toStdString();  // Alt+R, for the shortcut
         QApplication::setActiveWindow(Window());
         QVERIFY(QTest::qWaitForWindowActive(Window()));
         Press(Form1->Button1);
@@ -636,60 +627,37 @@ private slots:
     {
         auto* scroll = static_cast<QScrollArea*>(static_cast<QMainWindow*>(Window())->centralWidget());
         QVERIFY(!scroll->verticalScrollBar()->isVisible());
-        Window()->resize(100, 100);
+        const QSize described = Described("Form1").rect.size();
+        Window()->resize(described / 2);
         WAIT_FOR(scroll->verticalScrollBar()->isVisible() && scroll->horizontalScrollBar()->isVisible());
-        QCOMPARE(Form1->Memo1->Widget()->geometry(), QRect(0, 64, 153, 113));
-        Window()->resize(400, 400);
+        QCOMPARE(Form1->Memo1->Widget()->geometry(), Described("Memo1").rect);
+        Window()->resize(described * 2);
         WAIT_FOR(!scroll->verticalScrollBar()->isVisible());
-        QCOMPARE(Form1->Button4->Widget()->geometry(), QRect(80, 32, 75, 25));
+        QCOMPARE(Form1->Button4->Widget()->geometry(), Described("Button4").rect);
     }
 
-    // Keys as a person types them, as a table: the keys from the window as it opens (and End,
-    // which lets a run end), then the flags, the focused control ("window" when the focus rests on the form, "menu bar: item"
-    // when the bar has the keyboard with that item highlighted) and how many close requests
-    // reached the close query.
+    // Keys as a person types them, from the window as it opens, and what they lead to: the
+    // table that the real program's test on Wayland goes through too (keyboard.table).
     void theKeyboardDrivesTheButtons_data()
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("flagsAfter");
         QTest::addColumn<QString>("focusAfter");
         QTest::addColumn<int>("closesAfter");
-        QTest::newRow("Start has the focus at open") << "" << "1000" << "Button1" << 0;
-        QTest::newRow("Space presses Start; the focus rests on the window") << "Space" << "0110" << "window" << 0;
-        QTest::newRow("Enter presses Start") << "Enter" << "0110" << "window" << 0;
-        QTest::newRow("Esc presses nothing") << "Esc" << "1000" << "Button1" << 0;
-        QTest::newRow("Enter on the window presses nothing") << "Space Enter Space Esc" << "0110" << "window" << 0;
-        QTest::newRow("Tab from the window goes to the next enabled button") << "Space Tab" << "0110" << "Button2" << 0;
-        QTest::newRow("then Tab skips nothing enabled") << "Space Tab Tab" << "0110" << "Button3" << 0;
-        QTest::newRow("Enter on Pause pauses; the focus rests again") << "Space Tab Tab Enter" << "0101" << "window" << 0;
-        QTest::newRow("Tab skips disabled Start and Pause") << "Space Tab Tab Enter Tab Tab" << "0101" << "Button4" << 0;
-        QTest::newRow("Enter on Resume resumes") << "Space Tab Tab Enter Tab Tab Enter" << "0110" << "window" << 0;
-        QTest::newRow("Space on Stop stops") << "Space Tab Space" << "1010" << "window" << 0;
-        QTest::newRow("Shift+Tab goes back") << "Space Tab Tab Shift+Tab" << "0110" << "Button2" << 0;
-        QTest::newRow("Shift+Tab from the window goes back to the list") << "Space Shift+Tab" << "0110" << "Memo1" << 0;
-        QTest::newRow("Tab from Start skips the disabled buttons to the list") << "Tab" << "1000" << "Memo1" << 0;
-        QTest::newRow("Tab from the list goes round to Start") << "Tab Tab" << "1000" << "Button1" << 0;
-        QTest::newRow("Shift+Tab from Start goes round to the list") << "Shift+Tab" << "1000" << "Memo1" << 0;
-        QTest::newRow("the list takes Enter and Space as text") << "Tab Enter Space" << "1000" << "Memo1" << 0;
-        QTest::newRow("F10 gives the menu bar the keyboard") << "F10" << "1000" << "menu bar: 終了" << 0;
-        QTest::newRow("Alt on its own does the same") << "Alt" << "1000" << "menu bar: 終了" << 0;
-        QTest::newRow("Esc leaves the menu bar, back to Start") << "F10 Esc" << "1000" << "Button1" << 0;
-        QTest::newRow("F10 again leaves it") << "F10 F10" << "1000" << "Button1" << 0;
-        QTest::newRow("Alt again leaves it") << "Alt Alt" << "1000" << "Button1" << 0;
-        QTest::newRow("Esc leaves it back to the list") << "Tab F10 Esc" << "1000" << "Memo1" << 0;
-        QTest::newRow("Esc leaves it back to the window") << "Space F10 Esc" << "0110" << "window" << 0;
-        // "End" lets the run end; the worker's end row disables Stop, to which the bar would
-        // give the focus back.
-        QTest::newRow("the run ends while the bar has the keyboard, Esc") << "Space Tab F10 End Esc" << "1000" << "window" << 0;
-        QTest::newRow("the run ends while the bar has the keyboard, F10") << "Space Tab F10 End F10" << "1000" << "window" << 0;
-        QTest::newRow("the run ends while the bar has the keyboard, Alt") << "Space Tab Alt End Alt" << "1000" << "window" << 0;
-        QTest::newRow("then Tab goes on to Start") << "Space Tab F10 End Esc Tab" << "1000" << "Button1" << 0;
-        QTest::newRow("the run ends, but the list had the focus") << "Space Shift+Tab F10 End Esc" << "1000" << "Memo1" << 0;
-        QTest::newRow("Enter on 終了 closes") << "F10 Enter" << "1000" << "Button1" << 1;
-        QTest::newRow("Space on 終了 closes") << "F10 Space" << "1000" << "Button1" << 1;
-        QTest::newRow("Alt, then Enter closes") << "Alt Enter" << "1000" << "Button1" << 1;
-        QTest::newRow("F10 Enter closes during a run") << "Space F10 Enter" << "0110" << "window" << 1;
-        QTest::newRow("F10 Enter closes from the list") << "Tab F10 Enter" << "1000" << "Memo1" << 1;
+        QFile table(":/tests/keyboard.table");
+        QVERIFY(table.open(QIODevice::ReadOnly | QIODevice::Text));
+        int rows = 0;
+        for (const QString& line : QString::fromUtf8(table.readAll()).split('\n')) {
+            if (line.trimmed().isEmpty() || line.startsWith('#'))
+                continue;
+            QStringList cells = line.split('|');
+            QVERIFY2(cells.size() == 5, qPrintable("a row of keyboard.table has not 5 cells: " + line));
+            for (QString& cell : cells)
+                cell = cell.trimmed();
+            QTest::newRow(qPrintable(cells[0])) << cells[1] << cells[2] << cells[3] << cells[4].toInt();
+            ++rows;
+        }
+        QVERIFY(rows > 0);
     }
     void theKeyboardDrivesTheButtons()
     {
@@ -731,8 +699,10 @@ private slots:
         QWidget* focus = QApplication::focusWidget();
         auto* bar = static_cast<QMainWindow*>(Window())->menuBar();
         QString focused = focus == Form1->ClientArea() ? "window" : "other";
-        if (focus == bar)
-            focused = "menu bar: " + (bar->activeAction() ? bar->activeAction()->text() : QString("none highlighted"));
+        if (focus == bar) {
+            const QAction* item = bar->activeAction();
+            focused = QString("menu bar: ") + (!item ? "none highlighted" : item == Form1->Exit1->Action() ? "Exit1" : "another item");
+        }
         for (TControl* c : std::initializer_list<TControl*>{Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4, Form1->Memo1})
             if (focus == c->Widget())
                 focused = c->Name.c_str();

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # The real program under a window manager: brought into each run state of a paced run with the
-# mouse, then closed by each kind of close request, or its window destroyed by another X
-# client; it must end at once with exit code 0 every time. And a whole run of the unpaced
-# program, to its end.
+# mouse, each press seen over the accessibility bus to land before the next, then closed by
+# each kind of close request, or its window destroyed by another X client; it must end at once
+# with exit code 0 every time. And a whole run of the unpaced program, to its end.
 # Usage: close_paths.sh <path to thread-sample>
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
+use_private_bus "$@"
 program=$1
+read_form "$program"
 start_desktop
+switch_on_accessibility
 
 # The window opens where and as large as described, frame included, as far as the window
 # manager allows; a smaller size set by the user stays.
 launch "$program"
 outer="$((CLIENT_W + FRAME_L + FRAME_R))x$((CLIENT_H + FRAME_T + FRAME_B))+$((CLIENT_X - FRAME_L))+$((CLIENT_Y - FRAME_T))"
-[ "$outer" = "164x228+427+338" ] || die "the framed window is $outer, expected 164x228+427+338"
+described="${Form1_Width}x$Form1_Height+$Form1_Left+$Form1_Top"
+[ "$outer" = "$described" ] || die "the framed window is $outer, described as $described"
 # A taskbar names it by the application's title, the program's file name; the title bar keeps
 # the caption.
 for property in WM_ICON_NAME _NET_WM_ICON_NAME; do
@@ -38,11 +42,11 @@ done
 
 # A full run, with the window answering: the count ends and Start comes back, then Exit. (A
 # run ends in about a tenth of a second, too soon to be seen Running from here: what shows
-# that it ran is that the list is no longer empty.)
+# that it ran is that the list holds the whole count.)
 launch "$program"
 press_start
-ran_to_its_end() { list_has_lines && flags_are 1000; }
-wait_until 60 ran_to_its_end || die "a full run never gave Start back"
+reader wait-lines 5001 || die "a full run did not write its count"
+await_flags 1000 "after a full run"
 choose_exit
 expect_exit_0 10 "after a full run"
 
@@ -60,7 +64,8 @@ framed() {
 }
 for option in -geometry -qwindowgeometry; do
     launch "$program" "$option" 400x300+10+10
-    wait_until 10 framed 164x228+10+10 || die "with $option 400x300+10+10 the framed window is $outer, expected 164x228+10+10"
+    wait_until 10 framed "${Form1_Width}x$Form1_Height+10+10" ||
+        die "with $option 400x300+10+10 the framed window is $outer, expected ${Form1_Width}x$Form1_Height+10+10"
     wm_close
     expect_exit_0 10 "with $option"
 done

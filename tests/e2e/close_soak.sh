@@ -3,7 +3,7 @@
 # each time it must end at once with exit code 0 and without a sanitizer report.
 # Usage: close_soak.sh <path to thread-sample> [times, default 100] [seed]
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 usage() { echo "FAIL: $1"$'\n'"usage: $0 <path to thread-sample> [times, default 100] [seed]" >&2; exit 2; }
 [ $# -ge 1 ] && [ $# -le 3 ] || usage "one to three arguments, not $#"
 program=$1
@@ -12,6 +12,7 @@ seed=${3:-$(date +%s)}
 [ -x "$program" ] && [ -f "$program" ] || usage "no program at '$program'"
 [[ $times =~ ^[1-9][0-9]{0,5}$ ]] || usage "the times are a whole number from 1 up, not '$times'"
 [[ $seed =~ ^[0-9]{1,18}$ ]] || usage "the seed is a whole number, not '$seed'"
+read_form "$program"
 RANDOM=$seed
 
 # A program of a sanitizer build gets the settings that ctest gives it (tests/CMakeLists.txt),

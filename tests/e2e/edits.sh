@@ -4,9 +4,10 @@
 # run) and after Stop, and a paste of another program's text; then 終了, and exit code 0.
 # Usage: edits.sh <path to thread-sample>
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 use_private_bus "$@"
 program=$1
+read_form "$program"
 start_desktop
 switch_on_accessibility
 launch "$program" --pace "$E2E_PACE"
@@ -19,4 +20,4 @@ if ! /usr/bin/python3 "$E2E_DIR/edits.py" "$(basename "$program")"; then
     fi
     exit 1
 fi
-expect_exit_0 10 "after 終了"
+expect_exit_0 10 "after $Exit1_Caption"

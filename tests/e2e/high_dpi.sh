@@ -2,7 +2,7 @@
 # Runs the high-DPI test program on a real X server with a window manager, at one scale.
 # Usage: high_dpi.sh <high_dpi_test> <scale> QT_SCALE_FACTOR|QT_SCREEN_SCALE_FACTORS [picture.png]
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 program=$1
 scale=$2
 variable=$3

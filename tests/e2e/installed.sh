@@ -8,11 +8,14 @@
 # their own cmake --install, is left as it was.
 # Usage: installed.sh <build directory> <MAINICON.xpm>
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
+use_private_bus "$@"
 build=$1
 xpm=$2
 id=org.example.thread_sample
+read_form "$build/thread-sample"
 start_desktop  # removes $E2E_TMP when the test ends
+switch_on_accessibility  # the slow-motion run's state is read over the bus
 prefix=$(realpath "$E2E_TMP")/prefix
 scratch=$E2E_TMP/scratch
 mkdir -p "$scratch"
@@ -45,7 +48,7 @@ out=$(appstreamcli validate-tree --no-net --strict "$prefix" 2>&1) || die "appst
 # The desktop entry's keys: key NAME, of the entry itself; key NAME GROUP, of another group.
 key() { desktop_key "$entry" "$@"; }
 [ "$(key Type)" = Application ] || die "Type is '$(key Type)'"
-[ "$(key Name)" = サンプル ] || die "Name is '$(key Name)', expected サンプル"
+[ "$(key Name)" = "$Form1_Caption" ] || die "Name is '$(key Name)', expected the window's title, $Form1_Caption"
 case ";$(key Categories)" in *";Development;"*) ;; *) die "Categories '$(key Categories)' lack Development" ;; esac
 [ "$(key Icon)" = "$id" ] || die "Icon is '$(key Icon)', expected $id"
 # The slow-motion action: a paced run, named in Japanese and in English.
@@ -141,12 +144,12 @@ class=$(xprop -id "$WINDOW" WM_CLASS | sed 's/.*, "\(.*\)"/\1/')
 [ "$class" = "$(key StartupWMClass)" ] || die "the window's class is '$class', the entry's StartupWMClass '$(key StartupWMClass)'"
 xprop -id "$WINDOW" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || die "the window has no 32 x 32 icon"
 choose_exit
-expect_exit_0 10 "the installed program, after 終了"
+expect_exit_0 10 "the installed program, after $Exit1_Caption"
 # The launcher's slow-motion action, started the same way: a run slow enough for a person,
 # whose Pause lands mid-run (at 500 lines a second the run would last 10 s).
 action=$(key Exec 'Desktop Action slow-motion')
 PATH="$prefix/bin:$PATH" launch $action
 into_state paused
 choose_exit
-expect_exit_0 10 "the installed program in slow motion, after 終了"
+expect_exit_0 10 "the installed program in slow motion, after $Exit1_Caption"
 echo "PASS: installed into a prefix other than the configured one, install_manifest.txt untouched; desktop entry, metadata and icons valid and the same picture; the manual page agrees with --help and names every installed file where it is, as --help names the design document; the installed program ran, paused in slow motion, and ended with exit code 0"

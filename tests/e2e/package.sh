@@ -11,9 +11,10 @@
 # Usage: package.sh <source directory>
 # Exit code 77: skipped, because thread-sample is already installed here.
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 src=$(realpath "$1")
 id=org.example.thread_sample
+read_form "$src/build/default/thread-sample"  # the window's title, from CTest's SAMPLE_FORM or the plain build
 skip() { echo "SKIPPED: $*"; exit 77; }
 export LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive
 sudo=()
@@ -155,7 +156,7 @@ for group in "Desktop Entry" "Desktop Action slow-motion"; do
     class=$(xprop -id "$WINDOW" WM_CLASS | sed 's/.*, "\(.*\)"/\1/')
     [ "$class" = "$(key StartupWMClass)" ] || die "the window's class is '$class', the entry's StartupWMClass '$(key StartupWMClass)'"
     choose_exit
-    expect_exit_0 10 "'$command' from the installed entry, after 終了"
+    expect_exit_0 10 "'$command' from the installed entry, after $Exit1_Caption"
 done
 
 # 5. The purge leaves nothing: no file of the package, no directory that it brought.
@@ -170,4 +171,4 @@ while read -r path; do
     fi
 done <"$work/installed"
 [ ${#left[@]} -eq 0 ] || die "left after the purge: ${left[*]}"
-echo "PASS: thread-sample_${version}_${arch}.deb built, lintian-clean, installed ($(wc -l <"$work/installed") paths), its page shown by man, started from its entry and its action and closed with 終了 (exit code 0), purged without a trace"
+echo "PASS: thread-sample_${version}_${arch}.deb built, lintian-clean, installed ($(wc -l <"$work/installed") paths), its page shown by man, started from its entry and its action and closed with $Exit1_Caption (exit code 0), purged without a trace"

@@ -1,20 +1,33 @@
 #!/usr/bin/python3
 # What a screen reader finds of the running program over the desktop's accessibility bus
 # (AT-SPI), on any display: the window, its four buttons with their enabled states, the list
-# and its text, the menu item 終了, and which of them has the keyboard focus. A module for the
-# tests' scripts, and a command for the shell scripts:
+# and its text, the menu item, and which of them has the keyboard focus. The captions it looks
+# for are the form description's, from the file that SAMPLE_FORM names (desktop.sh's
+# read_form). A module for the tests' scripts, and a command for the shell scripts:
 #
-#   reader.py <application> wait <flags> [<focus>]  waits until the buttons show <flags> (Start
-#                                                     to Resume, 1 enabled, 0 disabled) and, if
-#                                                     given, <focus> has the focus
-#   reader.py <application> press <caption>          presses a button, or 終了, over the bus
+#   reader.py <application> flags                    prints the buttons' flags (Start to
+#                                                     Resume, 1 enabled, 0 disabled)
+#   reader.py <application> wait <flags> [<focus>]  waits until the buttons show <flags>, a
+#                                                     pattern ("10.0": Pause either way) and,
+#                                                     if given, <focus> has the focus
+#   reader.py <application> lines                    prints how many lines the list holds
+#   reader.py <application> wait-lines <n>           waits until the list holds at least n
+#                                                     lines, and they read 0, 1, 2 ...
+#   reader.py <application> press <name>             presses a button (Button1 ...) or the
+#                                                     menu item (Exit1) over the bus
 #   reader.py <application> size                     prints the width and height of the
 #                                                     window's inside, below its title bar
 #   reader.py <application> list                     prints the list's text
+#   reader.py <application> alert                    waits for the application's one message
+#                                                     box and prints what it says
 #
-# Focus is named as the window's tests name it: Button1 to Button4, Memo1, "menu bar: 終了"
-# when the menu bar has the keyboard with 終了 highlighted, or "window" when no control has it.
+# Focus is named as the window's tests name it: Button1 to Button4, Memo1, "menu bar: Exit1"
+# when the menu bar has the keyboard with its item highlighted, or "window" when no control has
+# it.
 
+import os
+import re
+import shlex
 import sys
 import time
 import warnings
@@ -27,14 +40,31 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-CAPTIONS = ["開始", "中止", "一時停止", "再開"]
-TITLE = "サンプル"
-EXIT = "終了"
 
 
 def fail(message):
     print(f"FAIL: {message}", file=sys.stderr)
     sys.exit(1)
+
+
+def described():
+    """The sample's form as its description gives it: {"Form1_Caption": ..., "Button1_Left": ...}."""
+    path = os.environ.get("SAMPLE_FORM")
+    if not path:
+        fail("SAMPLE_FORM names no file of the sample's form (desktop.sh's read_form)")
+    form = {}
+    with open(path, encoding="utf-8") as assignments:
+        for line in assignments:
+            for word in shlex.split(line, comments=True):
+                name, _, value = word.partition("=")
+                form[name] = value
+    return form
+
+
+FORM = described()
+CAPTIONS = [FORM[f"Button{i}_Caption"] for i in range(1, 5)]
+TITLE = FORM["Form1_Caption"]
+EXIT = FORM["Exit1_Caption"]
 
 
 def wait_for(what, check, seconds=20, describe=None):
@@ -78,9 +108,8 @@ def text_of(accessible):
     return text.get_text(0, text.get_character_count())
 
 
-def counted(content):
-    """Whether content is the lines 0, 1, 2 ... with nothing else."""
-    lines = content.split("\n")
+def counted(lines):
+    """Whether the lines are 0, 1, 2 ... with nothing else."""
     return lines == [str(i) for i in range(len(lines))]
 
 
@@ -153,7 +182,7 @@ class Window:
 
     def focus(self):
         if has(self.items[0], Atspi.StateType.FOCUSED):
-            return f"menu bar: {EXIT}"
+            return "menu bar: Exit1"
         for i, button in enumerate(self.buttons):
             if has(button, Atspi.StateType.FOCUSED):
                 return f"Button{i + 1}"
@@ -171,25 +200,61 @@ class Window:
         return f"{self.flags()} {self.focus()}"
 
     def wait(self, flags, focus=None, seconds=20):
-        """Waits until the buttons show flags and, if given, focus has the keyboard focus."""
-        expected = flags if focus is None else f"{flags} {focus}"
+        """Waits until the buttons show flags, a pattern, and, if given, focus has the keyboard
+        focus."""
+        expected = flags if focus is None else f"{flags} {re.escape(focus)}"
         current = self.flags if focus is None else self.state
-        wait_for(f"the window to show {expected}", lambda: current() == expected, seconds, describe=current)
+        wait_for(f"the window to show {flags}{'' if focus is None else ' ' + focus}",
+                 lambda: re.fullmatch(expected, current()), seconds, describe=current)
 
-    def control(self, caption):
+    def lines(self):
+        content = self.text()
+        return content.split("\n") if content else []
+
+    def control(self, name):
+        """A button (Button1 to Button4) or the menu item (Exit1), by its name in the
+        description."""
+        caption = FORM.get(f"{name}_Caption")
         for accessible in self.buttons + self.items:
-            if accessible.get_name() == caption:
+            if caption is not None and accessible.get_name() == caption:
                 return accessible
-        fail(f"no button or menu item '{caption}'")
+        fail(f"no button or menu item {name} ('{caption}')")
+
+
+def alert_text(name):
+    """What the application's one message box says: the text of its labels, one a line."""
+    def find():
+        app = Window._application(name)
+        alerts = [a for a in descendants(app) if a.get_role() == Atspi.Role.ALERT] if app else []
+        return alerts or None
+    alerts = wait_for(f"a message box of '{name}' on the accessibility bus", find)
+    if len(alerts) != 1:
+        fail(f"'{name}' shows {len(alerts)} message boxes")
+    labels = wait_for("the message box's text",
+                      lambda: [a.get_name() for a in descendants(alerts[0]) if a.get_role() == Atspi.Role.LABEL] or None)
+    return "\n".join(labels)
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[2] == "alert":
+        print(alert_text(sys.argv[1]))
+        return
     if len(sys.argv) < 3:
-        fail("usage: reader.py <application> wait <flags> [<focus>] | press <caption> | size | list")
+        fail("usage: reader.py <application> flags | wait <flags> [<focus>] | lines | wait-lines <n> | "
+             "press <name> | size | list | alert")
     window = Window(sys.argv[1])
     command, arguments = sys.argv[2], sys.argv[3:]
-    if command == "wait" and len(arguments) in (1, 2):
+    if command == "flags" and not arguments:
+        print(window.flags())
+    elif command == "wait" and len(arguments) in (1, 2):
         window.wait(*arguments)
+    elif command == "lines" and not arguments:
+        print(len(window.lines()))
+    elif command == "wait-lines" and len(arguments) == 1:
+        n = int(arguments[0])
+        wait_for(f"{n} lines in the list, counted from 0",
+                 lambda: len(window.lines()) >= n and counted(window.lines()),
+                 describe=lambda: f"{len(window.lines())} lines")
     elif command == "press" and len(arguments) == 1:
         press(window.control(arguments[0]))
     elif command == "list" and not arguments:

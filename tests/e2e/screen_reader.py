@@ -1,22 +1,22 @@
 #!/usr/bin/python3
 # What a screen reader finds of the running program over the desktop's accessibility bus
-# (AT-SPI), and a paced run (--pace) watched through it: the window by its title, the four
-# buttons by their captions with their enabled states, the list as editable multi-line text
-# whose lines can be read, and the menu item 終了. The run is driven either through the bus
-# alone ("bus": each button pressed as a reader presses it for its user) or with the mouse
-# through the X server ("mouse", at the places the bus gives for the buttons); either way the
-# list is read over the bus after each press: Pause holds the count with at most the line
-# under way landing after it, Resume goes on with the next number, Stop gives Start back and
-# ends the count, a new run empties the list first, and Pause then Stop shows Idle at once
-# and adds nothing more. Then 終了 is chosen the same way; the caller checks that the program
-# ends.
+# (AT-SPI), and a paced run (--pace) watched through it, on X and on Wayland alike: the window
+# by its title, the four buttons by their captions with their enabled states, the list as
+# editable multi-line text whose lines can be read, and the menu item. The run is driven
+# either through the bus alone ("bus": each button pressed as a reader presses it for its
+# user) or with the mouse through the X server ("mouse", at the places the bus gives for the
+# buttons); either way the list is read over the bus after each press: Pause holds the count
+# with at most the line under way landing after it, Resume goes on with the next number, Stop
+# gives Start back and ends the count, a new run empties the list first, and Pause then Stop
+# shows Idle at once and adds nothing more. Then the menu item is chosen the same way; the
+# caller checks that the program ends.
 # Usage: screen_reader.py <application name> <its pace, lines a second> bus|mouse
 
 import subprocess
 import sys
 import time
 
-from reader import Atspi, Window, fail, press as press_over_the_bus, text_of, wait_for
+from reader import EXIT, Atspi, Window, counted, fail, press as press_over_the_bus, wait_for
 
 
 def click_with_the_mouse(accessible):
@@ -26,16 +26,6 @@ def click_with_the_mouse(accessible):
         fail(f"'{accessible.get_name()}' has no place on the screen: {extents.width} x {extents.height}")
     x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
-
-
-def lines_of(memo):
-    content = text_of(memo)
-    return content.split("\n") if content else []
-
-
-def counted(lines):
-    """Whether the lines are 0, 1, 2 ... with nothing else."""
-    return lines == [str(i) for i in range(len(lines))]
 
 
 def expect_counted(lines, what):
@@ -59,7 +49,7 @@ class PacedRun:
 
     def __init__(self, window, pace, press):
         self.start, self.stop, self.pause, self.resume = window.buttons
-        self.window, self.memo, self.press = window, window.memo, press
+        self.window, self.press = window, press
         # Long enough for 25 lines at the run's pace: a run that is not held adds some.
         self.watch = 25 / pace
 
@@ -69,7 +59,7 @@ class PacedRun:
         deadline = time.monotonic() + self.watch
         lines = since
         while time.monotonic() < deadline:
-            lines = lines_of(self.memo)
+            lines = self.window.lines()
             if len(lines) > len(since) + 1:
                 fail(f"{what}: the list went on from {len(since)} to {len(lines)} lines")
             time.sleep(0.02)
@@ -84,7 +74,7 @@ class PacedRun:
         wait_for(f"{what}: Running", lambda: self.window.flags() == "0110")
 
         def lines():
-            now = lines_of(self.memo)
+            now = self.window.lines()
             return now if len(now) >= fewest_lines and now != unlike and counted(now) else None
         return wait_for(f"{what}: {fewest_lines} lines counted from 0", lines)
 
@@ -94,7 +84,7 @@ class PacedRun:
 
         self.press(self.pause)
         wait_for("Pause to hold the run", lambda: self.window.flags() == "0101")
-        at_pause = lines_of(self.memo)
+        at_pause = self.window.lines()
         if not len(first) <= len(at_pause) < 5001:
             fail(f"Pause landed at {len(at_pause)} lines, not mid-run")
         held = self.held_still(at_pause, "paused")
@@ -110,7 +100,7 @@ class PacedRun:
         at_stop_flags = first_flags_with_start_enabled(self.window, "Stop to give Start back")
         if at_stop_flags[1] != "0" or at_stop_flags[3] != "0":
             fail(f"Stop in Running gave {at_stop_flags}, expected Start on, Stop and Resume off")
-        at_stop = lines_of(self.memo)
+        at_stop = self.window.lines()
         wait_for("the worker's end row after Stop", lambda: self.window.flags() == "1000")
         stopped = self.held_still(at_stop, "stopped")
 
@@ -118,7 +108,7 @@ class PacedRun:
         self.running("Start again, the list emptied first", unlike=stopped)
         self.press(self.pause)
         wait_for("Pause to hold the second run", lambda: self.window.flags() == "0101")
-        held = self.held_still(lines_of(self.memo), "paused again")
+        held = self.held_still(self.window.lines(), "paused again")
         self.press(self.stop)
         at_once = first_flags_with_start_enabled(self.window, "Stop while paused to give Start back")
         if at_once != "1000":
@@ -137,10 +127,10 @@ def main():
 
     paused, resumed, stopped, paused_again = PacedRun(window, pace, press).watch_it()
 
-    press(window.items[0])
-    print(f"PASS ({driver}): four buttons, the list and 終了 read over AT-SPI; a run at {pace} lines a second "
+    press(window.control("Exit1"))
+    print(f"PASS ({driver}): four buttons, the list and {EXIT} read over AT-SPI; a run at {pace} lines a second "
           f"paused at {paused} lines, resumed to {resumed}, stopped at {stopped}; started again, paused at "
-          f"{paused_again} and stopped; 終了 chosen")
+          f"{paused_again} and stopped; {EXIT} chosen")
 
 
 main()

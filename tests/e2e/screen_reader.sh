@@ -5,13 +5,14 @@
 # driven over the bus alone, then with the mouse. Each time 終了 ends it with exit code 0.
 # Usage: screen_reader.sh <path to thread-sample>
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
 use_private_bus "$@"
 program=$1
+read_form "$program"
 start_desktop
 switch_on_accessibility
 for driver in bus mouse; do
     launch "$program" --pace "$E2E_PACE"
     /usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$(basename "$program")" "$E2E_PACE" "$driver" || exit 1
-    expect_exit_0 10 "after 終了 was chosen ($driver)"
+    expect_exit_0 10 "after $Exit1_Caption was chosen ($driver)"
 done

@@ -5,11 +5,14 @@
 # code 0. Each case has a paced run going, so the run is still on when the manager acts.
 # Usage: session.sh <path to thread-sample> <path to test-session-manager>
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/../../harness/desktop.sh"
+use_private_bus "$@"
 program=$1
 manager=$2
+read_form "$program"
 unset SESSION_MANAGER  # neither the window manager nor the program joins the caller's session
 start_desktop
+switch_on_accessibility  # the run is watched over the bus
 export ICEAUTHORITY="$E2E_TMP/ICEauthority"  # the manager's cookie; nothing in the home directory
 trap 'stop_manager; stop_desktop' EXIT
 
@@ -48,25 +51,15 @@ tell_and_await() {
         die "$command: no '$report' from the session manager; it said: $(cat "$E2E_TMP/manager.log")"
 }
 
-# A picture of the list's inside, which changes with every line the run adds.
-list_picture() {
-    timeout 10 import -silent -window "$WINDOW" -crop 140x80+6+100 +repage -format '%#' info: 2>/dev/null
-}
-
-# The run goes on: the list shows three new pictures one after another while Start stays
-# disabled, and the program and its window are still there.
+# The run goes on: the list, read over the bus, gains three more lines of the count while
+# Start stays disabled, and the program and its window are still there.
 run_goes_on() {
-    local what=$1 last next changes=0 deadline=$((SECONDS + 20))
+    local what=$1 lines
     kill -0 "$APP_PID" 2>/dev/null || die "$what: the program ended"
-    last=$(list_picture) || die "$what: the window is gone"
-    while [ "$changes" -lt 3 ]; do
-        kill -0 "$APP_PID" 2>/dev/null || die "$what: the program ended"
-        [ "$SECONDS" -lt "$deadline" ] || die "$what: the list stopped growing"
-        next=$(list_picture) || die "$what: the window is gone"
-        [ "$next" = "$last" ] || changes=$((changes + 1))
-        last=$next
-    done
+    lines=$(reader lines) || die "$what: the list cannot be read over the bus"
+    reader wait-lines $((lines + 3)) || die "$what: the list stopped growing at $lines lines"
     flags_are '0...' || die "$what: Start is enabled again, the run ended (the buttons show $(button_flags))"
+    kill -0 "$APP_PID" 2>/dev/null || die "$what: the program ended"
     find_window || die "$what: the window is no longer shown"
 }
 
@@ -100,7 +93,7 @@ for entry in "${cases[@]}"; do
         tell_and_await ping pong
         run_goes_on "$name, after $then"
         choose_exit
-        expect_exit_0 10 "$name, closed with 終了 afterwards"
+        expect_exit_0 10 "$name, closed with $Exit1_Caption afterwards"
     fi
     stop_manager
 done

@@ -2,14 +2,9 @@
 # shell, headless or as a window on the tests' X desktop (desktop.sh), where the X server's
 # keys and clicks reach Wayland programs through Weston's own seat. The sample's window is
 # found in Weston's own view of its windows (its scene graph). Sourced by the tests; those
-# that read the window over AT-SPI (reader.py) call use_private_bus "$@" first.
+# that read the window over AT-SPI (desktop.sh's reader) call use_private_bus "$@" first.
 
-source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
-
-# What a screen reader finds of the running program, $program: reader.py's commands.
-reader() {
-    /usr/bin/python3 "$E2E_DIR/reader.py" "$(basename "$program")" "$@"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../harness/desktop.sh"
 
 # start_weston <socket> [Weston's options], after start_desktop: a Weston on the socket
 # <socket> in start_desktop's $XDG_RUNTIME_DIR, with its desktop shell, never locking the
@@ -63,6 +58,7 @@ launch_wayland() {
     local socket=$1; shift
     WAYLAND_DISPLAY=$socket "$@" >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
+    APP_NAME=$(basename "$(program_of "$@")")
     wait_until 20 wayland_window "$socket" ||
         die "no window of the program appeared on Weston; the program said: $(tail -n 20 "$E2E_TMP/app.log")"
 }

@@ -13,6 +13,7 @@
 source "$(dirname "$0")/wayland.sh"
 use_private_bus "$@"
 program=$1
+read_form "$program"
 pace=50  # lines a second, so that a run lasts far longer than any row of keys
 start_desktop
 switch_on_accessibility
@@ -71,49 +72,35 @@ closed() {
     [ ! -s "$E2E_TMP/app.log" ] || die "$1: the program said: $(cat "$E2E_TMP/app.log")"
 }
 
-# The keyboard table, as the window's own tests have it: the keys typed from the window as it
-# opens, then the buttons' states (Start to Resume) and which control has the focus ("window"
-# when none has; "menu bar: 終了" when the bar has the keyboard with 終了 highlighted), or
-# "closed" when the keys close the window.
-rows=(
-    "Escape|1000|Button1"
-    "Tab|1000|Memo1"
-    "Tab Tab|1000|Button1"
-    "shift+Tab|1000|Memo1"
-    "space|0110|window"
-    "space Tab|0110|Button2"
-    "space Tab Tab Return|0101|window"
-    "space Tab Tab Return Tab Tab|0101|Button4"
-    "space Tab Tab Return Tab Tab Return|0110|window"
-    "space Tab space|1000|window"
-    "space shift+Tab|0110|Memo1"
-    "Tab Return space|1000|Memo1"
-    "F10|1000|menu bar: 終了"
-    "alt|1000|menu bar: 終了"
-    "F10 Escape|1000|Button1"
-    "F10 F10|1000|Button1"
-    "alt alt|1000|Button1"
-    "Tab F10 Escape|1000|Memo1"
-    "space F10 Escape|0110|window"
-    "F10 Return|closed"
-    "F10 space|closed"
-    "alt Return|closed"
-    "space F10 Return|closed"
-    "Tab F10 Return|closed"
-)
-for row in "${rows[@]}"; do
-    IFS='|' read -r typed flags focus <<<"$row"
+# The keyboard table that window_test goes through too (tests/keyboard.table), in xdotool's
+# names for the keys; its rows that wait for a run's end are left out (a paced run lasts 100 s).
+declare -A keysym=([Space]=space [Enter]=Return [Esc]=Escape [Tab]=Tab [Shift+Tab]=shift+Tab [F10]=F10 [Alt]=alt)
+trim() { sed 's/^[[:space:]]*//; s/[[:space:]]*$//' <<<"$1"; }
+rows=0
+while IFS='|' read -r -u 3 name typed flags focus closes; do
+    case $name in "#"* | "") continue ;; esac
+    name=$(trim "$name") flags=$(trim "$flags") focus=$(trim "$focus") closes=$(trim "$closes")
+    read -r -a typed <<<"$typed"
+    case " ${typed[*]} " in *" End "*) continue ;; esac
+    xdotool_keys=()
+    for key in "${typed[@]}"; do
+        [ -n "${keysym[$key]:-}" ] || die "keyboard.table: no such key '$key' (row '$name')"
+        xdotool_keys+=("${keysym[$key]}")
+    done
+    # The interval after Stop in a run lasts until the worker's next line; its end row follows.
+    [ "$flags" = 1010 ] && flags=1000
     launch_on_weston
-    # shellcheck disable=SC2086 # the keys are words
-    keys $typed
-    if [ "$flags" = closed ]; then
-        closed "keys $typed"
+    [ ${#xdotool_keys[@]} -eq 0 ] || keys "${xdotool_keys[@]}"
+    rows=$((rows + 1))
+    if [ "$closes" -gt 0 ]; then
+        closed "$name (keys ${typed[*]})"
         continue
     fi
-    reader wait "$flags" "$focus" || die "keys $typed: expected $flags with the focus on $focus"
+    reader wait "$flags" "$focus" || die "$name (keys ${typed[*]}): expected $flags with the focus on $focus"
     choose_exit
-    closed "keys $typed, then 終了 clicked"
-done
+    closed "$name (keys ${typed[*]}), then $Exit1_Caption clicked"
+done 3<"$E2E_DIR/../keyboard.table"
+[ "$rows" -gt 0 ] || die "keyboard.table has no rows for this test"
 
 # Every close request Weston can pass on, in each run state reached with the mouse.
 requests=0
@@ -152,7 +139,7 @@ drag=40
 dragged_smaller() {
     drag=$((81 - drag))  # 40 and 41 pixels by turns, so that each try moves the pointer
     xdotool mousemove $((corner_x - drag)) $((corner_y - drag))
-    wayland_window wl-x && [ "$WL_WIDTH" -lt 164 ] && [ "$WL_HEIGHT" -lt 228 ]
+    wayland_window wl-x && [ "$WL_WIDTH" -lt "$Form1_Width" ] && [ "$WL_HEIGHT" -lt "$Form1_Height" ]
 }
 wait_until 10 dragged_smaller || die "dragging the frame's corner left the window at ${WL_WIDTH}x$WL_HEIGHT"
 xdotool mousemove $((corner_x - 40)) $((corner_y - 40)) mouseup 1
@@ -198,11 +185,11 @@ for state in idle running; do
         reader wait 0110 || die "Start clicked did not start a run"
         flags=0110 next=Button2
     fi
-    click 76 139
+    click_control Memo1
     reader wait "$flags" Memo1 || die "$state: a click in the list did not give it the focus"
     keys ctrl+v shift+Insert
-    click 76 139 2
-    click 76 139 3
+    click_control Memo1 2
+    click_control Memo1 3
     keys p Escape Tab
     reader wait "$flags" "$next" || pastes_failed "$state"
     if [ "$state" = idle ]; then
@@ -214,4 +201,4 @@ done
 choose_exit
 closed "after pastes from the empty clipboard"
 
-echo "PASS: ${#rows[@]} rows of the keyboard table and $requests close requests in every run state, through Weston's seat, the window made $smaller by its frame, and pastes from the empty clipboard with no run and mid-run; each ended with exit code 0"
+echo "PASS: $rows rows of the keyboard table and $requests close requests in every run state, through Weston's seat, the window made $smaller by its frame, and pastes from the empty clipboard with no run and mid-run; each ended with exit code 0"

@@ -12,6 +12,8 @@ use_private_bus "$@"
 program=$1
 id=$(basename "$2" .desktop)
 last_frame=$("$3")  # whether the program waits for its window's last frame, with this Qt
+read_form "$program"
+size="${Form1_Width}x$Form1_Height"  # the described outer size
 start_desktop
 switch_on_accessibility
 start_weston wl-1 --backend=headless-backend.so
@@ -21,17 +23,18 @@ start_weston wl-2 --backend=headless-backend.so --scale=2
 for scale in 1 2; do
     launch_wayland wl-$scale env WAYLAND_DEBUG=1 "$program"
     what="at scale $scale"
-    [ "$WL_TITLE" = サンプル ] || die "$what: Weston shows the window as '$WL_TITLE'"
+    [ "$WL_TITLE" = "$Form1_Caption" ] || die "$what: Weston shows the window as '$WL_TITLE', described as '$Form1_Caption'"
     [ "$WL_APP_ID" = "$id" ] || die "$what: Weston has the window's app_id as '$WL_APP_ID', the entry's id is $id"
-    [ "${WL_WIDTH}x$WL_HEIGHT" = 164x228 ] || die "$what: Weston shows the window as ${WL_WIDTH}x$WL_HEIGHT, expected 164x228"
+    [ "${WL_WIDTH}x$WL_HEIGHT" = "$size" ] || die "$what: Weston shows the window as ${WL_WIDTH}x$WL_HEIGHT, expected $size"
     reader wait 1000 || die "$what: the window cannot be read over the accessibility bus"
-    reader press 終了
-    expect_exit_0 10 "$what, after 終了"
+    reader press Exit1
+    expect_exit_0 10 "$what, after $Exit1_Caption"
     # Every frame the program drew, from the first on: one geometry, one buffer size.
     [ "$(told_app_id)" = "$id" ] || die "$what: the program gave the app_id '$(told_app_id)', expected $id"
-    [ "$(told_geometry)" = "0, 0, 164, 228" ] || die "$what: the window's geometry was $(told_geometry | paste -sd ';'), expected 0, 0, 164, 228 alone"
+    [ "$(told_geometry)" = "0, 0, $Form1_Width, $Form1_Height" ] ||
+        die "$what: the window's geometry was $(told_geometry | paste -sd ';'), expected 0, 0, $Form1_Width, $Form1_Height alone"
     [ "$(told_buffer_scale)" = "$scale" ] || die "$what: the buffers' scale was $(told_buffer_scale | paste -sd ';'), expected $scale"
-    buffer="$((164 * scale))x$((228 * scale))"
+    buffer="$((Form1_Width * scale))x$((Form1_Height * scale))"
     [ "$(shown_buffers)" = "$buffer" ] || die "$what: the window showed buffers of $(shown_buffers | paste -sd ';'), expected $buffer alone"
 done
 
@@ -48,10 +51,10 @@ for round in 1 2 3 4; do
     launch_wayland wl-1 env --default-signal WAYLAND_DEBUG=1 "$program" --pace 200
     what="closed mid-run ($round of 4)"
     reader wait 1000 || die "$what: the window cannot be read over the accessibility bus"
-    reader press 開始
+    reader press Button1
     reader wait 0110 || die "$what: Start did not start a run"
     if [ "$round" -le 3 ]; then
-        reader press 終了
+        reader press Exit1
     else
         what="$what by SIGTERM"
         kill -s TERM "$APP_PID"
@@ -96,11 +99,11 @@ for case in "${cases[@]}"; do
     [ "$WHERE" = "$expected" ] || die "$what: the window is on $WHERE, expected $expected"
     if [ "$WHERE" = wayland ]; then
         reader wait 1000 || die "$what: the window cannot be read over the accessibility bus"
-        reader press 終了
+        reader press Exit1
     else
         wm_close
     fi
     expect_exit_0 10 "$what"
 done
 
-echo "PASS: app_id $id, 164x228 from the first frame, buffers of 164x228 at scale 1 and 328x456 at scale 2; closed mid-run 3 times by 終了 and once by SIGTERM ($last_frame for the last frame); Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"
+echo "PASS: app_id $id, $size from the first frame, buffers of $size at scale 1 and twice that at scale 2; closed mid-run 3 times by $Exit1_Caption and once by SIGTERM ($last_frame for the last frame); Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the form description fuzzer for a while from the seed corpus, without changing it, and
-# prints libFuzzer's figures, then a line that starts PASS or FAIL. An input that makes it fail
-# is kept in the build tree, in fuzz-artifacts/ next to the fuzzer.
+# Runs the form description fuzzer for a while from the seed corpus that the build writes
+# beside it (corpus/, from the form reader's table of faults), without changing it, and prints
+# libFuzzer's figures, then a line that starts PASS or FAIL. An input that makes it fail is
+# kept in the build tree, in fuzz-artifacts/ next to the fuzzer.
 # Usage: run.sh <fuzzer> <seconds> [more libFuzzer flags, -name=value]
 # The memory limits: the largest window a description may ask for takes about 270 MB to draw
 # into (FormReader.h), and the fuzzer itself about 100 MB; an input that takes more than
@@ -16,6 +17,8 @@ shift 2
 for flag in "$@"; do
     [[ $flag == -?*=* ]] || usage "libFuzzer's flags are written -name=value, not '$flag'"
 done
+seeds=$(dirname "$fuzzer")/corpus
+[ -s "$seeds/sample.dfm" ] || { echo "FAIL: no seeds in $seeds; build the fuzzer's target, form_fuzz" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus"
@@ -23,7 +26,7 @@ mkdir "$work/corpus"
 grep '^leak:' "$(dirname "$0")/../sanitizers.supp" > "$work/lsan.supp"
 export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 -print_final_stats=1 \
-    -artifact_prefix="$work/" "$@" "$work/corpus" "$(dirname "$0")/corpus" 2>&1 | tee "$work/log" | grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::|==|SUMMARY|ERROR)' || true
+    -artifact_prefix="$work/" "$@" "$work/corpus" "$seeds" 2>&1 | tee "$work/log" | grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::|==|SUMMARY|ERROR)' || true
 if grep -q -E 'ERROR|SUMMARY|deadly signal|Test unit written' "$work/log"; then
     # The report in full, its stacks included, which the figures above leave out.
     sed -n '/^==[0-9]*==ERROR/,/^SUMMARY/p' "$work/log" >&2

@@ -1,9 +1,12 @@
 # A private X desktop for end-to-end tests: Xvfb with the openbox window manager, and helpers
-# to find the sample's window, click it and close it as a person would. Sourced by the tests.
+# to find the sample's window, click it and close it as a person would, and to read it as a
+# screen reader does. Sourced by the end-to-end tests (tests/e2e) and by the benchmark's
+# bench/run.sh.
 
 set -euo pipefail
 
-E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The end-to-end tests' folder, whose helpers (buttons_up.py, reader.py) the functions below run.
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e" && pwd)
 
 die() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -15,6 +18,29 @@ wait_until() {
         [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.05
     done
+}
+
+# The sample's form as its description gives it, in the variables that form-facts writes
+# (tests/FormFacts.cpp): Form1_Caption, Form1_Width, Button1_Left, Button1_Caption, Exit1_Caption
+# and so on, in Qt's logical pixels. CTest names the file in SAMPLE_FORM; a script run by hand
+# takes the one in the build tree of the program it is given. reader.py reads the same file.
+read_form() { # <program>
+    local beside
+    if [ -z "${SAMPLE_FORM:-}" ]; then
+        for beside in "$(dirname "$1")/tests" "$(dirname "$1")"; do
+            if [ -r "$beside/sample-form.sh" ]; then
+                SAMPLE_FORM=$beside/sample-form.sh
+                break
+            fi
+        done
+    fi
+    [ -r "${SAMPLE_FORM:-}" ] ||
+        die "no sample-form.sh (the sample's form as the tests read it) beside $1 or in its tests/: build the tests first"
+    SAMPLE_FORM=$(realpath "$SAMPLE_FORM")
+    export SAMPLE_FORM
+    # shellcheck disable=SC1090
+    source "$SAMPLE_FORM"
+    APP_NAME=$(basename "$1")  # the program's name on the accessibility bus, until launch says otherwise
 }
 
 # E2E_SCREEN, if set, is the screen's size and depth, as Xvfb takes it: 1024x768x24 otherwise.
@@ -64,12 +90,26 @@ stop_desktop() {
     rm -rf "$E2E_TMP"
 }
 
-# Starts the program and waits until its window is mapped and has its frame.
+# The program of a command line as launch takes it ("env --default-signal X=1 program ..."):
+# its first word that is neither env, nor an option of env's, nor an assignment.
+program_of() {
+    local word
+    for word in "$@"; do
+        case $word in env | -* | *=*) ;; *) echo "$word"; return ;; esac
+    done
+}
+
+# Starts the program and waits until its window is mapped and has its frame. The form is read
+# from the program's build tree (read_form) if the test has not read it yet.
 launch() {
+    local started
+    started=$(program_of "$@")
+    [ -n "${Form1_Caption:-}" ] || read_form "$started"
     "$@" >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
+    APP_NAME=$(basename "$started")
     WINDOW=
-    wait_until 15 find_window || die "no window 'サンプル' appeared; the program said: $(cat "$E2E_TMP/app.log")"
+    wait_until 15 find_window || die "no window '$Form1_Caption' appeared; the program said: $(cat "$E2E_TMP/app.log")"
     wait_until 10 sh -c "xprop -id $WINDOW _NET_FRAME_EXTENTS | grep -q =" || die "the window got no frame"
     xdotool windowactivate --sync "$WINDOW" >/dev/null 2>&1 || true
     read -r CLIENT_X CLIENT_Y CLIENT_W CLIENT_H < <(client_geometry)
@@ -77,7 +117,7 @@ launch() {
 }
 
 find_window() {
-    WINDOW=$(xdotool search --onlyvisible --name '^サンプル$' 2>/dev/null | head -n1)
+    WINDOW=$(xdotool search --onlyvisible --name "^$Form1_Caption\$" 2>/dev/null | head -n1)
     [ -n "$WINDOW" ]
 }
 
@@ -108,6 +148,7 @@ switch_on_accessibility() {
     local address
     address=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress)
     case $address in *"$XDG_RUNTIME_DIR"/*) ;; *) die "the accessibility bus is not this test's own: $address" ;; esac
+    E2E_ACCESSIBLE=1
 }
 
 # A key of a desktop entry: desktop_key FILE KEY, of the entry itself; desktop_key FILE KEY GROUP,
@@ -119,7 +160,7 @@ desktop_key() {
 # What a program that should have ended is doing: whether its window is still there, and
 # where each of its threads is (with gdb, if it is installed; else the kernel's view).
 still_running_report() {
-    if xdotool search --onlyvisible --name '^サンプル$' >/dev/null 2>&1; then
+    if xdotool search --onlyvisible --name "^$Form1_Caption\$" >/dev/null 2>&1; then
         echo "its window is still open, its client area at $(client_geometry) (at $CLIENT_X $CLIENT_Y $CLIENT_W $CLIENT_H when it opened)"
     else
         echo "its window is gone"
@@ -179,13 +220,24 @@ click_screen() {
     settle_click
 }
 
-# The controls' centres in the client area; the client area starts below a menu bar of about
-# 19 pixels, and these points hit their controls for any menu bar from 7 to 30 pixels high.
-press_start()  { click 37 31; }
-press_stop()   { click 37 63; }
-press_pause()  { click 117 31; }
-press_resume() { click 117 63; }
-choose_exit()  { click 14 9; }
+# The controls lie where the description puts them, below the menu bar at the top of the
+# window's client area. The menu bar is about E2E_MENU_BAR pixels high: a click at a control's
+# centre hits it for any menu bar within half the control's height of that.
+E2E_MENU_BAR=19
+
+# Clicks a control of the description (Button1 ... Memo1) at its centre; with a mouse button
+# other than the left one where the test's click takes one (wayland_input.sh's).
+click_control() { # <name> [button]
+    local left=${1}_Left top=${1}_Top width=${1}_Width height=${1}_Height
+    click $((${!left} + ${!width} / 2)) $((E2E_MENU_BAR + ${!top} + ${!height} / 2)) ${2:+"$2"}
+}
+
+press_start()  { click_control Button1; }
+press_stop()   { click_control Button2; }
+press_pause()  { click_control Button3; }
+press_resume() { click_control Button4; }
+# The menu bar's one item, at its left end; at the given scale.
+choose_exit()  { click $((14 * ${1:-1})) $((9 * ${1:-1})); }
 
 # The close box: the right-most button of openbox's title bar.
 click_close_box() {
@@ -216,27 +268,30 @@ wm_close() {
 # its end. Tests of the unpaced program are those where its speed is the point.
 E2E_PACE=50
 
-# The darkest grey level (0 black .. 255 white) in a rectangle of a picture.
-darkest() { # <picture> <x> <y> <width> <height>
-    convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:int(minima*255)]' info:
+# What a screen reader finds of the program: reader.py's commands, for the program that launch
+# started (or read_form named). The tests that read it run on a session bus of their own with
+# accessibility switched on (use_private_bus, switch_on_accessibility).
+reader() {
+    [ -n "${E2E_ACCESSIBLE:-}" ] ||
+        die "this test reads the window over the accessibility bus: it calls use_private_bus first, then switch_on_accessibility after start_desktop"
+    /usr/bin/python3 "$E2E_DIR/reader.py" "$APP_NAME" "$@"
 }
 
 # The four buttons' enabled flags, Start to Resume ("1000" is Idle, "0110" Running, "0101"
-# Paused), read from one picture of the client area at the given scale (1 unless told): a
-# button's caption is black when the button is enabled and grey when it is disabled.
-button_flags() {
-    local scale=${1:-1} picture=$E2E_TMP/flags.png flags= at x y
-    # import waits for ever on a window that goes away while it grabs it, hence the time limit.
-    timeout 10 import -silent -window "$WINDOW" "$picture" || return 1
-    for at in "5 24" "5 56" "85 24" "85 56"; do
-        read -r x y <<<"$at"
-        if [ "$(darkest "$picture" $((x * scale)) $((y * scale)) $((65 * scale)) $((14 * scale)))" -lt 60 ]; then
-            flags+=1
-        else
-            flags+=0
-        fi
-    done
-    echo "$flags"
+# Paused), as the accessibility bus tells them.
+button_flags() { reader flags; }
+
+# Whether the buttons show the flags, a pattern as "10.0".
+flags_are() { [[ "$(button_flags)" =~ ^$1$ ]]; }
+
+# Waits until the buttons show the flags, a pattern, for at most 20 s.
+await_flags() { # <pattern> <what>
+    reader wait "$1" || die "$2: the buttons show $(button_flags), expected $1"
+}
+
+# The darkest grey level (0 black .. 255 white) in a rectangle of a picture.
+darkest() { # <picture> <x> <y> <width> <height>
+    convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:int(minima*255)]' info:
 }
 
 # Whether a rectangle of the client area, given at 1x, shows anything black (text) at the
@@ -245,17 +300,6 @@ shows_ink() { # <x> <y> <width> <height> [scale]
     local scale=${5:-1} picture=$E2E_TMP/ink.png
     timeout 10 import -silent -window "$WINDOW" "$picture" || return 1
     [ "$(darkest "$picture" $(($1 * scale)) $(($2 * scale)) $(($3 * scale)) $(($4 * scale)))" -lt 60 ]
-}
-
-# Whether the list shows any text: digits are black on its white.
-list_has_lines() { shows_ink 4 86 140 100 "${1:-1}"; }
-
-# Whether the buttons show the flags, a pattern as "10.0"; at the given scale.
-flags_are() { [[ "$(button_flags "${2:-1}")" =~ ^$1$ ]]; }
-
-# Waits until the buttons show the flags, for at most 20 s.
-await_flags() { # <pattern> <what> [scale]
-    wait_until 20 flags_are "$1" "${3:-1}" || die "$2: the buttons show $(button_flags "${3:-1}"), expected $1"
 }
 
 # Brings a freshly opened window of a paced program into a run state by clicking, each press
