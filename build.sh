@@ -17,13 +17,14 @@ cd "$(dirname "$0")"
 # libxcb1-dev: the layer talks to the X11 window manager before the window is first shown.
 # qt6-wayland: on a Wayland desktop the program is a Wayland client of its own, not an X one.
 # pkg-config and libdbus-1-dev: the benchmark's screen reader (bench/Reader.cpp).
+# g++-mingw-w64-x86-64-posix: the portable build's syntax check for Windows (tests/windows_syntax.sh).
 # qt6-translations-l10n: Qt's own texts (the text box's context menu) in the user's language.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland libxkbcommon-dev libx11-dev libxcb1-dev fonts-ipafont-gothic
     pkg-config libdbus-1-dev qt6-translations-l10n)
 # xclip: another program's clipboard, for the tests' pastes.
 test_packages=(xvfb openbox xdotool x11-utils wmctrl xclip imagemagick clang libclang-rt-14-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3 python3-gi gir1.2-atspi-2.0
-    build-essential debhelper dpkg-dev lintian man-db libsm-dev weston)
+    build-essential debhelper dpkg-dev lintian man-db libsm-dev weston g++-mingw-w64-x86-64-posix)
 bench_packages=(xvfb openbox dbus-daemon at-spi2-core libglib2.0-bin)
 package_packages=(build-essential debhelper dpkg-dev)
 
@@ -92,8 +93,10 @@ test)
     [ $# -eq 1 ] || usage
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     # Every test on the plain build, then again under AddressSanitizer with
-    # UndefinedBehaviorSanitizer, and under ThreadSanitizer; then the form description fuzzer.
-    presets=(default asan tsan fuzz)
+    # UndefinedBehaviorSanitizer, and under ThreadSanitizer; the offscreen tests on the
+    # portable build (the layer's fallbacks in place of its Linux-only parts); then the form
+    # description fuzzer.
+    presets=(default asan tsan portable fuzz)
     for preset in "${presets[@]}"; do
         build "$preset"
         ctest --preset "$preset" ||

@@ -3,8 +3,8 @@
 #include "Signals.h"
 #include "Thread.h"
 #include "UiThread.h"
-#include "WaylandWindow.h"
 #include "X11Window.h"
+#include "workarounds/WaylandLastFrame.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -84,7 +84,7 @@ void TApplication::Run()
 void TApplication::Terminate()
 {
     terminating_ = true;
-    // On Wayland the main window's last frame is let through first (WaylandWindow.h).
+    // On Wayland the main window's last frame is let through first (workarounds/WaylandLastFrame.h).
     if (mainForm_)
         AfterLastFrame(mainForm_->Window(), [] { QCoreApplication::exit(0); });
     else

@@ -1,16 +1,8 @@
 #pragma once
-// TApplication: the one application object, Application. The layer's entry creates it before
-// WinMain runs and deletes it after WinMain has returned: that deletion is the exit
-// processing, which hides the windows, ends the workers and destroys the forms.
-//
-// It owns the forms created through CreateForm; the first becomes the main form, and closing
-// the main form ends Run. An exception that escapes an event handler is shown in the error
-// box (ShowException) and the program goes on. It gives the program's windows MAINICON and
-// the id of the program's desktop entry (PROGRAM_DESKTOP_ID, set by the build), and has Qt's
-// own texts (a text box's context menu, a dialog's buttons) in the user's language, from
-// Qt's translations where they are installed; the forms' own texts stay as they are.
-//
-// UI thread only; a QApplication must exist first.
+// TApplication: the one application object, Application. It owns the forms made through
+// CreateForm (the first is the main form; closing it ends Run). The layer's entry creates it
+// before WinMain and deletes it after: that deletion is the exit processing. UI thread only;
+// a QApplication must exist first.
 
 #include "Component.h"
 #include "Exception.h"
@@ -25,7 +17,12 @@ class QTranslator;
 
 class TApplication : public TComponent {
 public:
+    // Gives the program's windows MAINICON and the id of the program's desktop entry
+    // (PROGRAM_DESKTOP_ID, set by the build), and has Qt's own texts (a text box's context
+    // menu, a dialog's buttons) in the user's language, from Qt's translations where they are
+    // installed; the forms' own texts stay as they are.
     TApplication();
+    // The exit processing: hides the windows, ends the workers, destroys the forms.
     ~TApplication() override;
 
     void Initialize() {}
@@ -40,11 +37,13 @@ public:
     // main form, as the window manager's close; and if another program destroys the main
     // form's native window (X11Window.h), the close query runs and the program ends.
     void Run();
-    // Ends Run: at once, or on Wayland once the main window's last frame has been shown. From
-    // then on a termination signal changes nothing.
+    // Ends Run: at once, or on Wayland with a Qt before 6.8.2 once the main window's last frame
+    // has been shown (workarounds/WaylandLastFrame.h). From then on a termination signal
+    // changes nothing.
     void Terminate();
     // The standard error box: the message, the application's title as its caption, the error
-    // icon and one OK button. Returns once the user has dismissed it.
+    // icon and one OK button. Returns once the user has dismissed it. An exception that escapes
+    // an event handler is shown here, and the program goes on.
     void ShowException(const Exception* E);
     // The same, from a fresh event of the UI thread's loop rather than from the caller's.
     void ShowExceptionLater(const Exception& E);

@@ -1,18 +1,6 @@
 #pragma once
-// The program's command line, read before Qt starts. The layer's own options:
-//
-//   --pace <N>     each worker makes N changes to the window a second (N from 1 up), so that
-//                  a person can watch a run and act on it; no limit without it
-//   -h, --help     the usage, on standard output
-//   -v, --version  the version, on standard output
-//
-// Qt's own options (-platform, -style, -display, ...) are let through for Qt to take, and
-// other arguments change nothing. Qt reads the value of most of its options only as the next
-// argument (-platform xcb); one written after '=' (--platform=xcb) is refused, since Qt would
-// pass it by. An unknown option or a bad value is one line on standard error that names it,
-// and exit code 1; --help and --version end the program with 0, or with 1 and a line on
-// standard error if standard output could not take them.
-//
+// The program's command line, read before Qt starts: the layer's own options (--pace N,
+// -h/--help, -v/--version; the usage in CommandLine.cpp), with Qt's own let through for Qt.
 // Main thread, before the QApplication exists.
 
 #include <QString>
@@ -31,7 +19,12 @@ struct CommandLine {
 };
 
 // Reads the arguments, the program's own path first; prints the help, the version or the
-// mistake on out or err.
+// mistake on out or err. Qt's own options (-platform, -style, -display, ...) are let through,
+// and other arguments change nothing; Qt reads the value of most of its options only as the
+// next argument (-platform xcb), so one written after '=' (--platform=xcb), which Qt would
+// pass by, is refused. An unknown option or a bad value is one line on err that names it, and
+// exit code 1; --help and --version end the program with 0, or with 1 and a line on err if
+// out could not take them.
 CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std::ostream& err);
 CommandLine ReadCommandLine(int argc, char* argv[]);
 

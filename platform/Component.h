@@ -1,10 +1,7 @@
 #pragma once
-// TObject is the root of the layer's classes; any of them can be referred to weakly (TWeak).
-//
-// TComponent: a named part of the program with an owner. A component owns the components that
-// were created with it as their owner and destroys them when it is destroyed, the newest
-// first; a component that is destroyed earlier leaves its owner's list. Components are
-// created, used and destroyed on the UI thread, unless a class says otherwise.
+// TObject: the root of the layer's classes; any of them can be referred to weakly (TWeak).
+// TComponent: a named part of the program with an owner, which destroys the components it
+// owns when it is destroyed, the newest first. UI thread, unless a class says otherwise.
 
 #include "AnsiString.h"
 #include "Weak.h"
@@ -20,6 +17,7 @@ public:
 
 class TComponent : public TObject {
 public:
+    // Owned by AOwner, if any; one destroyed before its owner leaves the owner's list.
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
 

@@ -1,11 +1,8 @@
 #pragma once
 // Controls: components with a widget on their form, made by the form reader and owned by the
-// form.
-//
-// Threads: the properties and operations below may be used from any thread. From a thread
-// other than the UI thread each one is handed to the UI thread and carried out there while
-// the caller waits (UiThread::Perform), which makes it a safe point for a worker. Events
-// (OnClick) are set and raised on the UI thread.
+// form. Their properties and operations may be used from any thread: from another one each is
+// carried out on the UI thread while the caller waits (UiThread::Perform), a safe point for a
+// worker. Events (OnClick) are set and raised on the UI thread.
 
 #include "Component.h"
 #include "Events.h"

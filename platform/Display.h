@@ -1,8 +1,7 @@
 #pragma once
 // Whether there is a desktop to open the window on, looked at before Qt starts: finding none,
-// Qt would abort the program with a page about its plugins (over ssh, on a console).
-//
-// Main thread, before the QApplication exists.
+// Qt would abort the program with a page about its plugins (over ssh, on a console). Main
+// thread, before the QApplication exists.
 
 #include <optional>
 #include <string>

@@ -1,24 +1,8 @@
 #pragma once
-// Reading a form description into a form.
-//
-// A form class declares what its description may name: its own class name, the members that
-// the description's objects are stored in, and the handlers that its events are bound to
-// (TFormBindings below). TCustomForm::ReadForm reads the description with them: it makes each
-// object, stores it in its member, lets it read its properties (ReadProperty), resolves the
-// references between objects and calls Loaded. A description that does not parse, or names a
-// class, property, member, handler or value that does not exist or does not fit, raises
-// EFormError naming the line and the name; so does a member that the description leaves out.
-// UI thread only.
-//
-// Places and sizes are in the description's pixels (FormScale.h), and must be ones a screen
-// can show. No screen shows more than 7680 pixels along a side (8K, 7680 x 4320), so:
-//   - a place (Left, Top) is between -8192 and 8192, a size (Width, Height) between 0 and 8192;
-//   - a control's right and bottom edges (Left + Width, Top + Height) are at most 8192, since
-//     the window is made large enough to show its controls whole.
-// The window then needs at most 256 MiB to be drawn into, where the 32767 that the numbers'
-// own range allows would need 4 GiB. PixelsPerInch is between 96 and 480, the resolutions of
-// a desktop scaled from 100 % to 500 %, so that bringing a description to 96 pixels per inch
-// never makes it larger.
+// Reading a form description into a form: a form class says in TFormBindings what its
+// description may name, and TCustomForm::ReadForm makes, stores and loads each object. What
+// does not fit raises EFormError, naming the line and the name (docs/how-it-works.md, Bad
+// form descriptions). UI thread only.
 
 #include "Events.h"
 #include "FormText.h"
@@ -32,6 +16,8 @@ class AnsiString;
 class TComponent;
 class TCustomForm;
 
+// The places, sizes and resolutions a description may give, and why these:
+// docs/how-it-works.md (Bad form descriptions).
 constexpr int MaxFormPixels = 8192;
 constexpr int MinPixelsPerInch = 96;
 constexpr int MaxPixelsPerInch = 480;

@@ -1,15 +1,7 @@
 #pragma once
-// The textual form description, parsed into a tree of objects:
-//
-//   object Form1: TForm1        an object: its name, its class
-//     Caption = 'Sample'        a property: a number, a 'quoted string' (a quote inside is
-//     Font.Style = []           doubled), an identifier or a [set, of, identifiers]
-//     object Button1: TButton   objects nest
-//     end
-//   end
-//
-// ParseFormText throws EFormError, naming the source, the line and the offending name,
-// for anything else. Any thread.
+// The textual form description, parsed into a tree of objects (docs/how-it-works.md, Bad
+// form descriptions). ParseFormText throws EFormError, naming the source, the line and the
+// offending name, for anything else. Any thread.
 
 #include <string>
 #include <string_view>

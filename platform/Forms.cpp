@@ -8,6 +8,7 @@
 #include "MenuKeys.h"
 #include "Menus.h"
 #include "X11Window.h"
+#include "workarounds/X11FrameExtents.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -249,13 +250,14 @@ void TCustomForm::Show()
         // the window, which then opens once at its final size; elsewhere the first Expose
         // fits it.
         FitWindow(QMargins());
-        if (const std::optional<QMargins> frame = PrepareFirstMap(window_)) {
+        if (const std::optional<QMargins> frame = FrameBeforeFirstMap(window_)) {
             FitWindow(*frame);
             // The native window, still unmapped, is given the same size and is placed by its
             // frame, as the description places the window; showing it then changes neither.
             window_->windowHandle()->resize(window_->size());
             window_->windowHandle()->setFramePosition(QPoint(left_, top_));
         }
+        SetX11IconName(window_);  // before the first map, when taskbars read it
     }
     window_->show();
     if (first)

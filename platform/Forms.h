@@ -1,23 +1,8 @@
 #pragma once
 // Forms: top-level windows whose controls, captions, layout and handlers come from a form
 // description (FormReader.h). A form class derives from TForm, declares its TFormBindings and
-// calls ReadForm first thing in its constructor.
-//
-// The window has a title bar, a resizable frame, an optional menu bar and a client area in
-// which the controls keep the place and size the description gives them; the client area
-// scrolls when the window is made smaller than its controls. The window's outer size (frame,
-// title bar and menu bar included) is the description's, as closely as the window manager
-// allows, but never so small that a control is cut off when the window first opens. Sizes
-// and places are in pixels of a screen at the description's PixelsPerInch (FormScale.h).
-//
-// Tab and Shift+Tab go round the enabled controls in their TabOrder, and nothing else of the
-// window takes the focus; F10 or a lone Alt reach the menu bar (MenuKeys.h).
-//
-// Every close request (Close, the close box, Alt+F4, the window manager's or taskbar's close,
-// the end of the session) asks OnCloseQuery first. The main form's close then ends the
-// application's message loop; the window stays until the exit processing destroys it.
-//
-// UI thread only. Owned by the application; the form owns its components.
+// calls ReadForm first thing in its constructor. UI thread only. Owned by the application;
+// the form owns its components.
 
 #include "Component.h"
 #include "Events.h"

@@ -1,4 +1,5 @@
-// TerminationSignals where there are no POSIX signals: nothing to watch.
+// TerminationSignals where there are no POSIX signals, or the build leaves them out: nothing
+// to watch.
 
 #include "Signals.h"
 
@@ -7,3 +8,8 @@ class TerminationSignals::Watch {};
 TerminationSignals::TerminationSignals(std::function<void()>) {}
 
 TerminationSignals::~TerminationSignals() = default;
+
+bool TerminationSignals::Available()
+{
+    return false;
+}

@@ -83,6 +83,11 @@ private:
     const std::function<void()> handler_;
 };
 
+bool TerminationSignals::Available()
+{
+    return true;
+}
+
 TerminationSignals::TerminationSignals(std::function<void()> handler)
 {
     OpenPipe();

@@ -1,11 +1,10 @@
 #include "Thread.h"
 
 #include "Application.h"
+#include "ThreadName.h"
 
 #include <algorithm>
 #include <vector>
-
-#include <pthread.h>
 
 namespace {
 
@@ -85,7 +84,7 @@ void TThread::DoTerminate()
 // The worker's own thread.
 void TThread::Main()
 {
-    pthread_setname_np(pthread_self(), ThreadName);  // how debuggers and top show it
+    NameThisThread(ThreadName);
     UiThread::Enter(control_);
     try {
         UiThread::SafePoint();  // held until the first Resume

@@ -1,22 +1,8 @@
 #pragma once
-// TThread: a worker thread. Derive from it and override Execute, which runs once on the
-// worker's own thread.
-//
-// Threads: create, Resume, Suspend, Terminate and delete a TThread on the UI thread. Execute
-// reaches the window only through controls, whose changes the UI thread carries out
-// (UiThread::Perform); each such change is a safe point where a held thread stops.
-//
-// Who deletes it: its owner, on the UI thread. With FreeOnTerminate set, the thread is its own
-// owner: once Execute has ended, the UI thread runs OnTerminate and then deletes it.
-//
-// Deleting a thread that is still alive, held or not, abandons it: its waiting change is
-// refused, it runs no more of Execute, and only once its thread has ended do the destructors
-// run, the derived class's first. That takes no longer than the thread needs to reach its
-// next safe point, since an abandoned thread never waits for the UI thread. (So create a
-// TThread with new: only delete stops it before its members are destroyed.)
-//
-// A failure that escapes Execute ends the thread; the UI thread then runs OnTerminate with
-// FatalException set and shows the failure in the application's error box.
+// TThread: a worker thread; derive from it and override Execute, which runs once on the
+// worker's own thread and reaches the window only through controls. Create it with new, and
+// Resume, Suspend, Terminate and delete it, on the UI thread. Its owner deletes it; with
+// FreeOnTerminate it is its own, deleted once Execute has ended (docs/how-it-works.md).
 
 #include "Component.h"
 #include "Events.h"
@@ -73,7 +59,8 @@ public:
     // For tests: when, under the pace (UiThread::SetPace), its latest change was due.
     std::chrono::steady_clock::time_point LastDue() const { return UiThread::LastDue(control_); }
 
-    // The name every worker thread carries in the system, as debuggers and top show it.
+    // The name every worker thread carries in the system, as debuggers and top show it, where
+    // the system and the build name threads (ThreadName.h).
     static constexpr const char* ThreadName = "TThread";
 
     // Exit processing, on the UI thread, after the message loop has ended: closes the UI

@@ -1,51 +1,16 @@
 #include "UiThread.h"
 
 #include "Tuning.h"
-
-#include <QObject>
-#include <QSocketNotifier>
+#include "Waker.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 namespace {
-
-void Drain();
-
-// Wakes the UI thread: any thread writes to an eventfd, and the UI thread's event loop, which
-// watches it, runs Drain. Qt is used for nothing else here, and a wake-up allocates nothing.
-class Waker : public QObject {
-public:
-    Waker() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-    {
-        if (fd_ < 0)
-            throw std::system_error(errno, std::generic_category(), "eventfd");
-        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-        connect(notifier_, &QSocketNotifier::activated, this, [this] {
-            std::uint64_t count;
-            [[maybe_unused]] const ssize_t n = read(fd_, &count, sizeof count);
-            Drain();
-        });
-    }
-
-    void Wake()
-    {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = write(fd_, &one, sizeof one);
-    }
-
-private:
-    const int fd_;
-    QSocketNotifier* notifier_;
-};
 
 struct Queue {
     std::mutex lock;
@@ -57,7 +22,7 @@ struct Queue {
     bool wakePosted = false;
     std::vector<WorkerControl*> workers;
     std::chrono::nanoseconds pace{0};  // the least time between two changes of a worker
-    Waker* waker = nullptr;  // lives on the UI thread for the rest of the process
+    bool wakerOpen = false;
 };
 
 Queue& Q()
@@ -79,7 +44,7 @@ void Push(Queue& q, UiChange& change)
     ++q.length;
     if (!q.wakePosted) {
         q.wakePosted = true;
-        q.waker->Wake();
+        Waker::Wake();
     }
 }
 
@@ -228,7 +193,7 @@ void Drain()
         }
     }
     if (q.head)
-        q.waker->Wake();
+        Waker::Wake();
     else
         q.wakePosted = false;
 }
@@ -243,8 +208,10 @@ void Open()
     std::lock_guard guard(q.lock);
     q.uiThread = std::this_thread::get_id();
     q.open = true;
-    if (!q.waker)
-        q.waker = new Waker;
+    if (!q.wakerOpen) {
+        Waker::Open(&Drain);
+        q.wakerOpen = true;
+    }
 }
 
 void Close()

@@ -1,28 +1,8 @@
 #pragma once
-// The UI thread, and the changes that other threads hand to it.
-//
-// Controls belong to the UI thread. Another thread changes one through Perform: the change is
-// queued, the UI thread is woken and carries it out between two of its own events, and the
-// calling thread waits until it has. Changes are carried out one at a time, in the order in
-// which they were handed over. On the UI thread itself Perform runs the change at once.
-//
-// Perform is also a worker's safe point. A worker that is held (TThread::Suspend) stops
-// there, before it hands over its next change, so it never stops while it holds anything the
-// UI thread needs. A worker that has been abandoned (disposed of while it was alive), and any
-// worker once the message loop has ended (Close), is unwound from its next safe point with
-// ThreadAbandoned: its change is refused and no control is touched. A worker that is waiting
-// for its change when that happens is woken and unwound the same way.
-//
-// A pace (SetPace) spaces each worker's changes out in time, so that a person can watch a run
-// and act on it. It keeps a schedule: the k-th change of a worker is due k intervals after its
-// first one, so a late wake-up delays one change, not every change after it. After a hold the
-// schedule starts again from the Resume, so the time held is not made up in a burst. The wait
-// for a change's turn is part of the safe point: a hold, abandonment or Close during it takes
-// effect at once. A worker told to terminate (Terminate) is neither held nor paced from then on.
-//
-// Nothing here waits for a worker; workers wait for the UI thread and for their Resume.
-// Everything below is guarded by one lock, so that a worker's safe point and the UI thread's
-// Suspend, Resume, disposal and Close can never cross each other.
+// UiThread: the UI thread, and the changes other threads hand to it (Perform): each is queued,
+// carried out on the UI thread between two of its own events, one at a time and in order,
+// while the caller waits; Perform is also a worker's safe point. Nothing here waits for a
+// worker; each function says which threads may call it (docs/how-it-works.md).
 
 #include <atomic>
 #include <chrono>

@@ -1,10 +1,7 @@
 #pragma once
-// Weak references, for an object that may be destroyed while others still refer to it (a
-// worker that disposes of itself when its run ends). A TWeak reads empty from the moment its
-// object's destruction has finished.
-//
-// UI thread only: the references are read and written there, and the objects that are
-// referred to this way are destroyed there.
+// TWeak: a weak reference, for an object that may be destroyed while others still refer to
+// it (a worker that disposes of itself); it reads empty from the moment the object's
+// destruction has finished. UI thread only, as are the objects referred to this way.
 
 #include <memory>
 

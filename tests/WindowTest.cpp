@@ -3,6 +3,7 @@
 // loop, so what the buttons show right after a click is exactly what the handler set.
 
 #include "Application.h"
+#include "Signals.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -879,6 +880,8 @@ private slots:
     }
     void aTerminationSignalIsACloseRequest()
     {
+        if (!TerminationSignals::Available())
+            QSKIP("this build watches no signals (SignalsNone.cpp)");
         QFETCH(int, signal);
         QFETCH(QString, steps);
         QFETCH(bool, again);
@@ -923,6 +926,8 @@ private slots:
     // ignored; every other signal keeps its action.
     void aSignalIgnoredAtTheStartStaysIgnored()
     {
+        if (!TerminationSignals::Available())
+            QSKIP("this build watches no signals (SignalsNone.cpp)");
         std::signal(SIGHUP, SIG_IGN);
         const auto action = [](int signal) {
             struct sigaction current {};

@@ -5,12 +5,13 @@
 # its first frame on, and at scale 2 its buffers are twice that size. Closed with 終了 over
 # the accessibility bus (headless Weston has no keyboard or mouse), or by SIGTERM, it ends
 # with exit code 0.
-# Usage: wayland_window.sh <path to thread-sample> <desktop entry>
+# Usage: wayland_window.sh <path to thread-sample> <desktop entry> <path to last-frame-probe>
 
 source "$(dirname "$0")/wayland.sh"
 use_private_bus "$@"
 program=$1
 id=$(basename "$2" .desktop)
+last_frame=$("$3")  # whether the program waits for its window's last frame, with this Qt
 read_form "$program"
 size="${Form1_Width}x$Form1_Height"  # the described outer size
 start_desktop
@@ -37,14 +38,15 @@ for scale in 1 2; do
     [ "$(shown_buffers)" = "$buffer" ] || die "$what: the window showed buffers of $(shown_buffers | paste -sd ';'), expected $buffer alone"
 done
 
-# Closed in the middle of a run, which repaints the window at every line, the window is hidden
-# only once Weston has shown its last frame. Qt's Wayland plugin destroys a frame's callback on
-# a thread of its own when the frame has been shown, and on the UI thread when the window is
-# hidden with the frame still in flight; when the two cross, the program aborts. So in the
-# protocol log every frame the window asked to be told of has been answered before its
-# toplevel goes. (A paced run of 200 lines a second; three closes with 終了, and one by
-# SIGTERM, sent twice: the second, which may come while the program waits for its last
-# frame, changes nothing.)
+# Closed in the middle of a run, which repaints the window at every line, the program ends
+# with exit code 0. Before Qt 6.8.2, Qt's Wayland plugin destroys a frame's callback on a
+# thread of its own when the frame has been shown, and on the UI thread when the window is
+# hidden with the frame still in flight; when the two cross, the program aborts. There the
+# window is hidden only once Weston has shown its last frame, so in the protocol log every
+# frame the window asked to be told of has been answered before its toplevel goes
+# (workarounds/WaylandLastFrame.h). (A paced run of 200 lines a second; three closes with
+# 終了, and one by SIGTERM, sent twice: the second, which may come while the program waits
+# for its last frame, changes nothing.)
 for round in 1 2 3 4; do
     launch_wayland wl-1 env --default-signal WAYLAND_DEBUG=1 "$program" --pace 200
     what="closed mid-run ($round of 4)"
@@ -60,8 +62,10 @@ for round in 1 2 3 4; do
     fi
     expect_exit_0 10 "$what"
     grep -q -- '-> xdg_toplevel@[0-9]*\.destroy()' "$E2E_TMP/app.log" || die "$what: the protocol log has no end of the window"
-    in_flight=$(frames_in_flight_at_close)
-    [ -z "$in_flight" ] || die "$what: the window was hidden with frames in flight: $in_flight"
+    if [ "$last_frame" = waits ]; then
+        in_flight=$(frames_in_flight_at_close)
+        [ -z "$in_flight" ] || die "$what: the window was hidden with frames in flight: $in_flight"
+    fi
 done
 
 # Where the program goes, by what the environment and the command line say: a table of
@@ -102,4 +106,4 @@ for case in "${cases[@]}"; do
     expect_exit_0 10 "$what"
 done
 
-echo "PASS: app_id $id, $size from the first frame, buffers of $size at scale 1 and twice that at scale 2; closed mid-run with no frame in flight, 3 times by $Exit1_Caption and once by SIGTERM; Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"
+echo "PASS: app_id $id, $size from the first frame, buffers of $size at scale 1 and twice that at scale 2; closed mid-run 3 times by $Exit1_Caption and once by SIGTERM ($last_frame for the last frame); Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"

@@ -1,9 +1,30 @@
-#include "WaylandWindow.h"
+// The fault: Qt's Wayland plugin asks the compositor to say when each frame has been shown (a
+// frame callback), and its own event thread destroys that callback when the answer comes;
+// hiding the window (QWaylandWindow::reset) destroys the callback of a frame still in flight
+// on the UI thread, and nothing keeps the two apart. When they cross, the callback is
+// destroyed twice and libwayland aborts the program. A window that repaints as a run goes
+// nearly always has a frame in flight, so a close mid-run could crash on its way out.
+//
+// The workaround: before the main loop ends, the window stops painting and its last frame is
+// waited for, in the main loop itself (a wait of its own after the loop could leave the
+// plugin's readers out of step, and the plugin then hangs as it shuts down).
+//
+// Versions: Qt 6.4.2 (Debian 12) has the fault. 6.8.2 (Debian 13) does not: reset destroys the
+// callback under the window's frame lock, and the event thread's handler, under the same
+// lock, leaves alone a callback that reset has taken. The releases between were not read, so
+// the wait runs on every Qt before 6.8.2. No upstream report of it is known to us.
+//
+// It can go once the oldest Qt the program supports is 6.8.2. Built where Wayland is
+// (USE_WAYLAND_LAST_FRAME); runs only on Qt's Wayland platform, with a Qt before 6.8.2.
+
+#include "WaylandLastFrame.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QTimer>
 #include <QWidget>
+#include <QVersionNumber>
 #include <QWindow>
 
 namespace {
@@ -56,10 +77,18 @@ private:
 
 }  // namespace
 
+bool LastFrameWaitRuns()
+{
+    // The Qt the program runs on, whose Wayland plugin is of the same release: the first
+    // release seen without the fault is 6.8.2 (see the header).
+    return QLibraryInfo::version() < QVersionNumber(6, 8, 2);
+}
+
 void AfterLastFrame(QWidget* window, std::function<void()> then)
 {
     QWindow* handle = window->windowHandle();
-    if (QGuiApplication::platformName() != QLatin1String("wayland") || !handle || !handle->isVisible()) {
+    if (!LastFrameWaitRuns() || QGuiApplication::platformName() != QLatin1String("wayland") || !handle ||
+        !handle->isVisible()) {
         then();
         return;
     }

@@ -1,0 +1,5 @@
+// The portable build: threads keep the name the system gives them.
+
+#include "ThreadName.h"
+
+void NameThisThread(const char*) {}

@@ -1,0 +1,7 @@
+// A build without X11.
+
+#include "X11Window.h"
+
+void SetX11IconName(QWidget*) {}
+
+void OnDestroyedFromOutside(QWidget*, std::function<void()>) {}
