@@ -67,8 +67,11 @@ std::vector<Target> Targets(const Results& r, const Options& o)
                      0.2, Target::AtMost});
         t.push_back({"full run ÷ floor", platform, PairedRatio(r, platform, Name::FullRun, Name::Product, Name::Floor),
                      2.5, Target::AtMost});
+        // No single piece of work may hold the UI thread for more than a small fraction of a
+        // frame, here a tenth of a 60 Hz one, so that a frame, an input event or a screen
+        // reader's question never waits long behind it.
         t.push_back({"UI thread's longest piece of work in a run (ms, median)", platform,
-                     Median(r.Values(Name::LongestPiece, platform, Name::Product)), 1, Target::AtMost});
+                     Median(r.Values(Name::LongestPiece, platform, Name::Product)), 1000.0 / 60 / 10, Target::AtMost});
         t.push_back({"input delay p99, worst run (ms)", platform, Most(r, Name::InputDelay.p99, platform, Name::Product),
                      16, Target::AtMost});
         t.push_back({"input delay median, worst run (ms)", platform,
