@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Set-up, build and run on a fresh Debian 12 machine, as root or with sudo:
+# Set-up, build and run on a fresh Debian 12 or Debian 13 machine, as root or with sudo:
 #   ./build.sh run     installs what is missing, builds, opens the window
 #   ./build.sh test    installs what is missing, builds, runs every test
 #   ./build.sh bench   installs what is missing, builds, runs the benchmark (README, Performance);
@@ -15,9 +15,11 @@ cd "$(dirname "$0")"
 # libxcb1-dev: the layer talks to the X11 window manager before the window is first shown.
 # qt6-wayland: on a Wayland desktop the program is a Wayland client of its own, not an X one.
 # pkg-config and libdbus-1-dev: the benchmark's screen reader (bench/Reader.cpp).
+# Each name is one that Debian 12 and Debian 13 both have (libclang-rt-dev, not one clang
+# version's).
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland libxkbcommon-dev libx11-dev libxcb1-dev fonts-ipafont-gothic
     pkg-config libdbus-1-dev)
-test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick clang libclang-rt-14-dev llvm
+test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick clang libclang-rt-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3 python3-gi gir1.2-atspi-2.0
     build-essential debhelper dpkg-dev lintian man-db libsm-dev weston)
 bench_packages=(xvfb openbox dbus-daemon at-spi2-core libglib2.0-bin)
