@@ -72,6 +72,12 @@ public:
     void SetGate(long change) { UiThread::SetGate(control_, change); }
     bool AtGate() const { return UiThread::IsAtGate(control_); }
 
+    // The worker threads that are running, held or not: started and not yet joined (the UI
+    // thread joins one once Execute has ended, or when it is deleted or EndAll runs). UI
+    // thread only. How tests and the benchmark see that none is left behind, without counting
+    // the process's threads, among which the toolkit starts its own.
+    static int RunningCount();
+
     // The name every worker thread carries in the system, as debuggers and top show it.
     static constexpr const char* ThreadName = "TThread";
 

@@ -91,8 +91,6 @@ constexpr long EndRowChange = 1 + 5001;
 class WindowTest : public QObject {
     Q_OBJECT
 
-    int baseline_ = 0;
-
     // One step of a sequence: S, T, P, R press Start, Stop, Pause, Resume (disabled buttons
     // ignore the click); W lets the run write some lines; H waits until the worker is held;
     // E waits until the latest worker has ended and disposed of itself. G0 to G3 let the
@@ -128,14 +126,13 @@ private slots:
         Application->CreateForm(&Form1);
         Form1->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Window()));
-        baseline_ = ThreadCount();
     }
 
     void cleanup()
     {
         delete Application;  // the exit processing, as after WinMain
         Application = nullptr;
-        VERIFY_THREAD_COUNT(baseline_);
+        VERIFY_RUNNING_WORKERS(0);
     }
 
     // Each step is "<step>:<flags after it>"; every sequence starts from the window as it opens.
@@ -184,7 +181,7 @@ private slots:
             QVERIFY2(Flags() == flags,
                      qPrintable(QString("after step %1 expected %2, saw %3").arg(action, flags, Flags())));
         }
-        WAIT_FOR(ThreadCount() == baseline_);
+        WAIT_FOR(TThread::RunningCount() == 0);
     }
 
     void aFullRunWritesZeroToFiveThousand()
@@ -267,7 +264,7 @@ private slots:
         const QStringList held = Lines();
         Press(Form1->Button2);
         QVERIFY(!Form1->Thread);
-        VERIFY_THREAD_COUNT(baseline_);
+        VERIFY_RUNNING_WORKERS(0);
         QCOMPARE(Flags(), QString("1000"));
         ProcessPending();
         QCOMPARE(Lines(), held);
