@@ -16,12 +16,13 @@ cd "$(dirname "$0")"
 # qt6-wayland: on a Wayland desktop the program is a Wayland client of its own, not an X one.
 # pkg-config and libdbus-1-dev: the benchmark's screen reader (bench/Reader.cpp).
 # Each name is one that Debian 12 and Debian 13 both have (libclang-rt-dev, not one clang
-# version's).
+# version's); libwayland-dev and wayland-protocols: the protocols' descriptions, by which
+# tests/e2e/wayland_wire.py reads what the program says to the compositor.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland libxkbcommon-dev libx11-dev libxcb1-dev fonts-ipafont-gothic
     pkg-config libdbus-1-dev)
 test_packages=(xvfb openbox xdotool x11-utils wmctrl imagemagick clang libclang-rt-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3 python3-gi gir1.2-atspi-2.0
-    build-essential debhelper dpkg-dev lintian man-db libsm-dev weston)
+    build-essential debhelper dpkg-dev lintian man-db libsm-dev weston libwayland-dev wayland-protocols)
 bench_packages=(xvfb openbox dbus-daemon at-spi2-core libglib2.0-bin)
 package_packages=(build-essential debhelper dpkg-dev)
 

@@ -17,7 +17,7 @@ start_weston wl-2 --backend=headless-backend.so --scale=2
 
 # At each scale, what the program tells Weston and what Weston shows.
 for scale in 1 2; do
-    launch_wayland wl-$scale env WAYLAND_DEBUG=1 "$program"
+    launch_wayland --wire wl-$scale "$program"
     what="at scale $scale"
     [ "$WL_TITLE" = サンプル ] || die "$what: Weston shows the window as '$WL_TITLE'"
     [ "$WL_APP_ID" = "$id" ] || die "$what: Weston has the window's app_id as '$WL_APP_ID', the entry's id is $id"
@@ -31,23 +31,25 @@ for scale in 1 2; do
     [ "$(told_buffer_scale)" = "$scale" ] || die "$what: the buffers' scale was $(told_buffer_scale | paste -sd ';'), expected $scale"
     buffer="$((164 * scale))x$((228 * scale))"
     [ "$(shown_buffers)" = "$buffer" ] || die "$what: the window showed buffers of $(shown_buffers | paste -sd ';'), expected $buffer alone"
+    ! grep '^<- wl_display@1\.error(' "$E2E_TMP/wire.log" || die "$what: Weston found a fault in what the program sent"
 done
 
 # Closed in the middle of a run, which repaints the window at every line, the window is hidden
 # only once Weston has shown its last frame. Qt's Wayland plugin destroys a frame's callback on
 # a thread of its own when the frame has been shown, and on the UI thread when the window is
-# hidden with the frame still in flight; when the two cross, the program aborts. So in the
-# protocol log every frame the window asked to be told of has been answered before its
-# toplevel goes. (A paced run of 200 lines a second; three closes.)
+# hidden with the frame still in flight; when the two cross, the program aborts. So every
+# frame the window asked to be told of has been answered by Weston before the program
+# destroys its toplevel, on the wire between the two. (A paced run of 200 lines a second;
+# three closes.)
 for round in 1 2 3; do
-    launch_wayland wl-1 env WAYLAND_DEBUG=1 "$program" --pace 200
+    launch_wayland --wire wl-1 "$program" --pace 200
     what="closed mid-run ($round of 3)"
     reader wait 1000 || die "$what: the window cannot be read over the accessibility bus"
     reader press 開始
     reader wait 0110 || die "$what: Start did not start a run"
     reader press 終了
     expect_exit_0 10 "$what"
-    grep -q -- '-> xdg_toplevel@[0-9]*\.destroy()' "$E2E_TMP/app.log" || die "$what: the protocol log has no end of the window"
+    grep -qx '== closed by the program' "$E2E_TMP/wire.log" || die "$what: the program's connection did not end from its side: $(tail -n 3 "$E2E_TMP/wire.log")"
     in_flight=$(frames_in_flight_at_close)
     [ -z "$in_flight" ] || die "$what: the window was hidden with frames in flight: $in_flight"
 done
