@@ -82,9 +82,32 @@ for file in /usr/bin/thread-sample /usr/share/applications/$id.desktop /usr/shar
     /usr/share/man/man1/thread-sample.1.gz /usr/share/doc/thread-sample/{README.md,LICENSE,copyright,changelog.gz}; do
     grep -qxF "$file" "$work/contents" || die "the package lacks $file"
 done
+# Depends is checked against the libraries the packaged program links, not against a list of
+# package names: a library's package is named differently from one release to the next (Qt's
+# libqt6core6 on Debian 12 is libqt6core6t64 on Debian 13). Each library the program needs
+# (its ELF NEEDED entries), found as the loader finds it, belongs to an installed package,
+# which Depends must name.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6; do
-    [[ ", $depends" == *", $library "* ]] || die "Depends lacks $library: $depends"
+dpkg-deb -x "$deb" "$work/unpacked"
+program=$work/unpacked/usr/bin/thread-sample
+needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+for qt in libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6; do
+    grep -qxF "$qt" <<<"$needed" || die "the program does not link $qt; it links: $(paste -sd ' ' <<<"$needed")"
+done
+depended=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/:.*//; s/ //g' | grep -v '^$')
+for soname in $needed; do
+    # "soname => path (address)", or "path (address)" for the dynamic loader itself.
+    path=$(ldd "$program" | awk -v soname="$soname" '
+        $1 == soname && $2 == "=>" { print $3; exit }
+        substr($1, length($1) - length(soname)) == "/" soname { print $1; exit }')
+    [ -n "$path" ] || die "the loader does not find $soname, which the program links"
+    # dpkg knows a file by the path its package gave it, under /lib or under /usr/lib.
+    package=
+    for candidate in "$path" "$(realpath "$path")" "/usr${path#/usr}" "${path#/usr}"; do
+        package=$(dpkg-query -S "$candidate" 2>/dev/null | head -n1 | cut -d: -f1) && [ -n "$package" ] && break
+    done
+    [ -n "$package" ] || die "no installed package holds $path ($soname)"
+    grep -qxF "$package" <<<"$depended" || die "Depends lacks $package, which holds $soname: $depends"
 done
 # shellcheck disable=SC2016  # a literal ${
 [[ $depends != *'${'* ]] || die "Depends has an unexpanded variable: $depends"
