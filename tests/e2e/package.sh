@@ -114,7 +114,18 @@ done
 
 # 2. Lintian, on the whole upload: the package, its debugging symbols and the build record.
 changes=$work/package/thread-sample_${version}_${arch}.changes
-lintian --fail-on error,warning --display-info "$changes" >"$work/lintian.log" 2>&1 || die "lintian: $(cat "$work/lintian.log")"
+# Lintian validates the AppStream metadata with appstreamcli validate-tree, and with AppStream
+# 1.0 (Debian 13) reports the missing homepage as a failed validation. The project has no web
+# page and names none rather than a made-up one (tests/e2e/installed.sh): where the package's
+# files pass that validation with that one warning let through, as AppStream allows for a
+# component without a homepage, that tag of lintian's is left out; anything else fails here.
+suppressed=()
+if ! appstreamcli validate-tree --no-net "$work/unpacked" >"$work/appstream.log" 2>&1; then
+    appstreamcli validate-tree --no-net --override=url-homepage-missing=pedantic "$work/unpacked" >"$work/appstream.log" 2>&1 ||
+        die "appstreamcli validate-tree on the package's files: $(cat "$work/appstream.log")"
+    suppressed=(--suppress-tags appstream-metadata-validation-failed)
+fi
+lintian --fail-on error,warning --display-info "${suppressed[@]}" "$changes" >"$work/lintian.log" 2>&1 || die "lintian: $(cat "$work/lintian.log")"
 ! grep -E '^[EW]: ' "$work/lintian.log" || die "lintian: $(cat "$work/lintian.log")"
 echo "lintian: no error or warning$(grep -E '^I: ' "$work/lintian.log" | sed 's/^/; /' | tr -d '\n')"
 
