@@ -133,7 +133,10 @@ cleanup() {
     local rc=$? target i
     trap '' INT TERM HUP
     if [ -n "$inner" ] && kill -0 "$inner" 2>/dev/null; then
-        kill -TERM "$inner" 2>/dev/null || true  # unshare ends the namespace's processes with it
+        say "stopped (exit code $rc): ending the system's processes"
+        # unshare blocks SIGINT and SIGTERM while it waits for its child; killed, it kills the
+        # namespace's first process, and with it the kernel ends every other.
+        kill -KILL "$inner" 2>/dev/null || true
         wait "$inner" 2>/dev/null || true
     fi
     for ((i = 0; i < 100; i++)); do inside || break; sleep 0.1; done
