@@ -56,17 +56,18 @@ wayland_window() {
     WL_LEFT=$x1 WL_TOP=$y1 WL_WIDTH=$((x2 - x1)) WL_HEIGHT=$((y2 - y1))
 }
 
-# launch_wayland [--wire] <socket> <command...>: starts the program as a client of Weston on
-# <socket> and waits until its window is on Weston's screen. DISPLAY stays set, as on a Wayland
-# desktop that runs X programs too. With --wire, through wayland_wire.py, which writes every
-# message between the two into $E2E_TMP/wire.log; APP_PID is then the proxy's, which is the
-# client Weston sees, and its exit code is the program's.
+# launch_wayland [--wire[=MS]] <socket> <command...>: starts the program as a client of Weston
+# on <socket> and waits until its window is on Weston's screen. DISPLAY stays set, as on a
+# Wayland desktop that runs X programs too. With --wire, through wayland_wire.py, which writes
+# every message between the two into $E2E_TMP/wire.log (with =MS, Weston's reach the program
+# MS milliseconds late); APP_PID is then the proxy's, which is the client Weston sees, and its
+# exit code is the program's.
 launch_wayland() {
     local wire=()
-    if [ "$1" = --wire ]; then
-        wire=(/usr/bin/python3 "$E2E_DIR/wayland_wire.py" "$E2E_TMP/wire.log")
-        shift
-    fi
+    case $1 in
+    --wire) wire=(/usr/bin/python3 "$E2E_DIR/wayland_wire.py" "$E2E_TMP/wire.log"); shift ;;
+    --wire=*) wire=(/usr/bin/python3 "$E2E_DIR/wayland_wire.py" --delay "${1#--wire=}" "$E2E_TMP/wire.log"); shift ;;
+    esac
     local socket=$1; shift
     WAYLAND_DISPLAY=$socket "${wire[@]}" "$@" >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!

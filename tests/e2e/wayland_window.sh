@@ -38,11 +38,12 @@ done
 # only once Weston has shown its last frame. Qt's Wayland plugin destroys a frame's callback on
 # a thread of its own when the frame has been shown, and on the UI thread when the window is
 # hidden with the frame still in flight; when the two cross, the program aborts. So every
-# frame the window asked to be told of has been answered by Weston before the program
-# destroys its toplevel, on the wire between the two. (A paced run of 200 lines a second;
-# three closes.)
+# frame the window asked to be told of has been answered before the program destroys its
+# toplevel or ends, on the wire between the program and Weston. Weston's answers reach the
+# program 100 ms late, as from a busy compositor, so that a program that did not wait for
+# them would end with one in flight. (A paced run of 200 lines a second; three closes.)
 for round in 1 2 3; do
-    launch_wayland --wire wl-1 "$program" --pace 200
+    launch_wayland --wire=100 wl-1 "$program" --pace 200
     what="closed mid-run ($round of 3)"
     reader wait 1000 || die "$what: the window cannot be read over the accessibility bus"
     reader press 開始

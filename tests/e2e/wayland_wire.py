@@ -19,10 +19,13 @@
 # Unlike the library's debug log (WAYLAND_DEBUG), whose layout changes between releases, this
 # is read from the protocol itself.
 #
-# Usage: wayland_wire.py <log> <command...>
+# Usage: wayland_wire.py [--delay MS] <log> <command...>
 # runs the command as a Wayland client of the compositor named by WAYLAND_DISPLAY, through the
 # proxy, and exits with the command's exit code (128 + N when signal N ended it). The
-# compositor sees the proxy's process as the client; SIGTERM and SIGINT are passed on.
+# compositor sees the proxy's process as the client; SIGTERM and SIGINT are passed on. With
+# --delay, every message of the compositor's reaches the program MS milliseconds late, in
+# order, as from a slow compositor, and is written down when it is passed on; what the program
+# never got because it had gone is not written down.
 
 import glob
 import os
@@ -32,6 +35,7 @@ import socket
 import struct
 import subprocess
 import sys
+import time
 import xml.etree.ElementTree as ElementTree
 
 DESCRIPTIONS = ["/usr/share/wayland/wayland.xml"] + sorted(glob.glob("/usr/share/wayland-protocols/**/*.xml", recursive=True))
@@ -139,16 +143,17 @@ class Connection:
         self.log.flush()
 
 
-def forward(source, target):
-    """Passes what source has on to target, descriptors included; returns the bytes, or
-    None once source has closed."""
+def receive(source):
+    """What source has sent, and the descriptors with it; (None, []) once it has closed."""
     data, ancillary, _, _ = source.recvmsg(65536, socket.CMSG_SPACE(MAX_FDS * 4))
-    if not data:
-        return None
     fds = []
     for level, kind, payload in ancillary:
         if level == socket.SOL_SOCKET and kind == socket.SCM_RIGHTS:
             fds.extend(struct.unpack(f"={len(payload) // 4}i", payload[:len(payload) // 4 * 4]))
+    return (data or None), fds
+
+
+def send(target, data, fds):
     try:
         sent = target.sendmsg([data], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, struct.pack(f"={len(fds)}i", *fds))] if fds else [])
         while sent < len(data):
@@ -156,13 +161,16 @@ def forward(source, target):
     finally:
         for fd in fds:
             os.close(fd)
-    return data
 
 
 def main():
-    if len(sys.argv) < 3:
-        sys.exit("usage: wayland_wire.py <log> <command...>")
-    log = open(sys.argv[1], "w", encoding="utf-8")
+    arguments = sys.argv[1:]
+    delay = 0.0
+    if arguments[:1] == ["--delay"]:
+        delay, arguments = float(arguments[1]) / 1000, arguments[2:]
+    if len(arguments) < 2:
+        sys.exit("usage: wayland_wire.py [--delay MS] <log> <command...>")
+    log = open(arguments[0], "w", encoding="utf-8")
     interfaces = load_protocols()
     runtime = os.environ["XDG_RUNTIME_DIR"]
     display = os.environ.get("WAYLAND_DISPLAY", "wayland-0")
@@ -171,18 +179,41 @@ def main():
     listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     listener.bind(os.path.join(runtime, ours))
     listener.listen()
-    child = subprocess.Popen(sys.argv[2:], env=dict(os.environ, WAYLAND_DISPLAY=ours))
+    child = subprocess.Popen(arguments[1:], env=dict(os.environ, WAYLAND_DISPLAY=ours))
     for number in (signal.SIGTERM, signal.SIGINT):
         signal.signal(number, lambda n, _: child.send_signal(n))
 
     selector = selectors.DefaultSelector()
     selector.register(listener, selectors.EVENT_READ)
     connections, open_connections = 0, set()
+    held = []  # the compositor's messages not yet passed on: (when, connection, data, fds)
+
+    def close(connection, by):
+        connection.write(f"== closed by the {by}")
+        for end in (connection.client, connection.server):
+            selector.unregister(end)
+            end.close()
+        open_connections.discard(connection)
+        for _, c, _, fds in [h for h in held if h[1] is connection]:
+            for fd in fds:
+                os.close(fd)
+        held[:] = [h for h in held if h[1] is not connection]
+
     try:
         # Until the command has ended and the compositor has had the last of what it sent,
         # which the kernel hands over before it closes the command's end of the connection.
         while child.poll() is None or open_connections:
-            for key, _ in selector.select(timeout=0.05):
+            now = time.monotonic()
+            while held and held[0][0] <= now:
+                _, connection, data, fds = held.pop(0)
+                try:
+                    send(connection.client, data, fds)
+                except OSError:
+                    close(connection, "program")
+                    continue
+                connection.passed("<-", data)
+            wait = min(0.05, max(0.0, held[0][0] - now)) if held else 0.05
+            for key, _ in selector.select(timeout=wait):
                 if key.fileobj is listener:
                     client, _ = listener.accept()
                     server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -196,18 +227,21 @@ def main():
                 connection, direction = key.data
                 if connection not in open_connections:
                     continue  # closed by the other direction in this same round
-                source, target = ((connection.client, connection.server) if direction == "->"
-                                  else (connection.server, connection.client))
+                source = connection.client if direction == "->" else connection.server
                 try:
-                    data = forward(source, target)
+                    data, fds = receive(source)
                 except OSError:
-                    data = None
+                    data, fds = None, []
                 if data is None:  # one side has gone: so has the connection
-                    connection.write(f"== closed by the {'program' if direction == '->' else 'compositor'}")
-                    for end in (connection.client, connection.server):
-                        selector.unregister(end)
-                        end.close()
-                    open_connections.discard(connection)
+                    close(connection, "program" if direction == "->" else "compositor")
+                    continue
+                if direction == "<-" and delay:
+                    held.append((time.monotonic() + delay, connection, data, fds))
+                    continue
+                try:
+                    send(connection.server if direction == "->" else connection.client, data, fds)
+                except OSError:
+                    close(connection, "compositor" if direction == "->" else "program")
                     continue
                 connection.passed(direction, data)
     finally:
