@@ -26,7 +26,7 @@ die() { echo "other-release: $*" >&2; exit 1; }
 if [ "${1:-}" = --inside ]; then
     root=$OR_ROOT
     start=$SECONDS
-    say "making a minimal Debian $OR_RELEASE system from $OR_MIRROR in $root"
+    say "making a minimal $OR_NAME system from $OR_MIRROR in $root"
     debootstrap --variant=minbase "$OR_RELEASE" "$root" "$OR_MIRROR" >"$root.debootstrap.log" 2>&1 ||
         die "debootstrap failed: $(tail -n 30 "$root.debootstrap.log")"
     say "made in $((SECONDS - start)) s"
@@ -65,7 +65,7 @@ if [ "${1:-}" = --inside ]; then
 
     # The README's test command, as root logged in on the new machine would run it: the
     # environment a login gives (no locale: a minimal system has none set), no input.
-    say "running ./build.sh test on Debian $OR_RELEASE"
+    say "running ./build.sh test on $OR_NAME"
     env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root USER=root LOGNAME=root \
         SHELL=/bin/bash TERM="${TERM:-dumb}" ${CI:+CI="$CI"} \
         chroot "$root" /bin/bash -c 'cd ~/thread-sample && exec ./build.sh test' </dev/null
@@ -90,6 +90,7 @@ case "${1:-}" in
 13 | trixie) release=trixie ;;
 *) die "usage: $0 [bookworm|trixie]" ;;
 esac
+case $release in bookworm) name="Debian 12 (bookworm)" ;; trixie) name="Debian 13 (trixie)" ;; esac
 [ -z "$(git -C "$source" status --porcelain --untracked-files=no)" ] ||
     say "the checkout has changes that are not committed: they are not tested, only commit ${commit:0:12} is"
 
@@ -157,7 +158,7 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 start=$SECONDS
-export OR_ROOT=$root OR_RELEASE=$release OR_MIRROR=$mirror OR_SECURITY=$security OR_SOURCE=$source OR_COMMIT=$commit
+export OR_ROOT=$root OR_NAME=$name OR_RELEASE=$release OR_MIRROR=$mirror OR_SECURITY=$security OR_SOURCE=$source OR_COMMIT=$commit
 # In the background and waited for, so that a signal to this script is handled at once.
 unshare --mount --propagation private --pid --fork --kill-child=SIGKILL /bin/bash "$0" --inside &
 inner=$!
@@ -166,8 +167,8 @@ wait "$inner" || rc=$?
 inner=
 minutes=$(((SECONDS - start) / 60)) seconds=$(((SECONDS - start) % 60))
 if [ "$rc" -eq 0 ]; then
-    say "PASS: ./build.sh test on a fresh Debian $release, commit ${commit:0:12}, in $minutes min $seconds s"
+    say "PASS: ./build.sh test on a fresh $name, commit ${commit:0:12}, in $minutes min $seconds s"
 else
-    say "FAIL: ./build.sh test on a fresh Debian $release ended with exit code $rc after $minutes min $seconds s"
+    say "FAIL: ./build.sh test on a fresh $name ended with exit code $rc after $minutes min $seconds s"
 fi
 exit "$rc"
