@@ -1,8 +1,10 @@
 #include "Application.h"
 
+#include "Signals.h"
 #include "Thread.h"
 #include "UiThread.h"
 #include "WaylandWindow.h"
+#include "X11Window.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -48,11 +50,23 @@ void TApplication::FormCreated(TCustomForm* form)
 
 void TApplication::Run()
 {
+    // The session's end (SIGTERM), Ctrl+C (SIGINT) and a closed terminal (SIGHUP) close the
+    // main form as its close box does.
+    const TerminationSignals endRequests([this] {
+        if (mainForm_ && !terminating_)
+            mainForm_->Window()->close();
+    });
     if (mainForm_) {
         // A taskbar names the application by its title, not by the main form's caption: the
         // window's icon name, which taskbars show.
         mainForm_->Window()->setWindowIconText(QString::fromUtf8(Title.c_str()));
         mainForm_->Show();
+        // With its window gone there is nothing left to show: whatever the close query says,
+        // the program ends.
+        OnDestroyedFromOutside(mainForm_->Window(), [this] {
+            mainForm_->CloseQuery();
+            Terminate();
+        });
     }
     QApplication::exec();
     UiThread::Close();
@@ -60,6 +74,7 @@ void TApplication::Run()
 
 void TApplication::Terminate()
 {
+    terminating_ = true;
     // On Wayland the main window's last frame is let through first (WaylandWindow.h).
     if (mainForm_)
         AfterLastFrame(mainForm_->Window(), [] { QCoreApplication::exit(0); });

@@ -33,9 +33,12 @@ public:
     void CreateForm(F** Reference);
     // Shows the main form, named for taskbars by Title (its icon name), and carries out the
     // UI thread's events until Terminate. Afterwards the UI thread refuses every change from
-    // a worker.
+    // a worker. Meanwhile SIGTERM, SIGINT and SIGHUP (Signals.h) are close requests of the
+    // main form, as the window manager's close; and if another program destroys the main
+    // form's native window (X11Window.h), the close query runs and the program ends.
     void Run();
-    // Ends Run: at once, or on Wayland once the main window's last frame has been shown.
+    // Ends Run: at once, or on Wayland once the main window's last frame has been shown. From
+    // then on a termination signal changes nothing.
     void Terminate();
     // The standard error box: the message, the application's title as its caption, the error
     // icon and one OK button. Returns once the user has dismissed it.
@@ -55,6 +58,7 @@ private:
     void FormCreated(TCustomForm* form);
 
     TCustomForm* mainForm_ = nullptr;
+    bool terminating_ = false;
     std::unique_ptr<QObject> context_;  // on the UI thread: receives timer signals
 };
 

@@ -6,7 +6,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <iterator>
 #include <limits>
 
 #ifndef PROGRAM_VERSION
@@ -28,6 +32,8 @@ const char* const QtOptionsWithValue[] = {
     "inputstyle",
 };
 const char* const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+// The ones whose value Qt also takes after '=' (-style=Fusion).
+const char* const QtOptionsWithValueAfterEquals[] = {"style", "stylesheet", "qmljsdebugger"};
 
 std::string Text(const QString& s)
 {
@@ -43,7 +49,8 @@ std::string Usage(const std::string& program)
            "  --pace <N>     Slow motion: each worker makes at most N changes a second (N from 1 up).\n"
            "  -h, --help     Show this help and exit.\n"
            "  -v, --version  Show the version and exit.\n"
-           "Qt's own options (-platform, -style, -display, ...) work as in every Qt program.\n"
+           "Qt's own options (-platform, -style, -display, ...) work as in every Qt program, but\n"
+           "-geometry and -qwindowgeometry only place the window: its size is always the form's.\n"
            "\n"
            "How the worker and the window share the work: \"How it works\" in\n"
            PROGRAM_README "\n";
@@ -56,6 +63,7 @@ CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std
     CommandLine result;
     const std::string program =
         arguments.isEmpty() ? std::string("thread-sample") : Text(QFileInfo(arguments.first()).fileName());
+    result.program = program;
 
     QCommandLineParser parser;
     // -platform is one option, as Qt reads it, not the letters p, l, a, ...
@@ -74,18 +82,41 @@ CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std
         result.exitCode = 1;
         return result;
     };
+    // What --help and --version write, as a command-line tool writes it: a write that fails (a
+    // full disk, a closed standard output) is a failure, not a success.
+    const auto answer = [&](const std::string& text, const char* what) {
+        errno = 0;
+        out << text;
+        out.flush();
+        if (!out) {
+            const int error = errno;
+            return fail(std::string("could not write the ") + what + " to standard output" +
+                        (error ? std::string(": ") + std::strerror(error) : std::string()));
+        }
+        result.exitCode = 0;
+        return result;
+    };
     if (!parser.parse(arguments))
         return fail(Text(parser.errorText()));
-    if (parser.isSet(help)) {
-        out << Usage(program);
-        result.exitCode = 0;
-        return result;
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--"))
+            break;
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (!argument.startsWith(QLatin1Char('-')) || equals < 0)
+            continue;
+        QString name = argument.left(equals);
+        while (name.startsWith(QLatin1Char('-')))
+            name.remove(0, 1);
+        const auto named = [&](const char* option) { return name == QLatin1String(option); };
+        if (std::any_of(std::begin(QtOptionsWithValue), std::end(QtOptionsWithValue), named) &&
+            std::none_of(std::begin(QtOptionsWithValueAfterEquals), std::end(QtOptionsWithValueAfterEquals), named))
+            return fail("Qt takes the value of its option -" + Text(name) + " after a space, as in '-" + Text(name) +
+                        " " + Text(argument.mid(equals + 1)) + "', not '" + Text(argument) + "'");
     }
-    if (parser.isSet(version)) {
-        out << program << ' ' << PROGRAM_VERSION << '\n';
-        result.exitCode = 0;
-        return result;
-    }
+    if (parser.isSet(help))
+        return answer(Usage(program), "help");
+    if (parser.isSet(version))
+        return answer(program + ' ' + PROGRAM_VERSION + '\n', "version");
     if (parser.isSet(pace)) {
         const QString value = parser.value(pace);
         static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
@@ -96,6 +127,8 @@ CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std
         if (!ok)  // more than any machine can make: no limit to speak of
             result.pace = std::numeric_limits<std::uint64_t>::max();
     }
+    result.platform = parser.value(QStringLiteral("platform"));
+    result.display = parser.value(QStringLiteral("display"));
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "FramePacer.h"
 #include "UiThread.h"
+#include "workarounds/EmptyClipboardPaste.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -162,9 +163,14 @@ public:
         });
     }
 
+    // The lines are the program's output, not the person's edits: an append leaves nothing
+    // for Undo to take back, and nothing for Redo. (Clear empties the history as well.)
     void Add(const AnsiString& S) override
     {
-        UiThread::Perform([&] { Append(ToQString(S)); });
+        UiThread::Perform([&] {
+            Append(ToQString(S));
+            edit_->document()->clearUndoRedoStacks();
+        });
     }
 
     void BeforeFrame() override
@@ -227,7 +233,7 @@ private:
 }  // namespace
 
 TMemo::TMemo(TComponent* AOwner)
-    : TControl(AOwner, new QPlainTextEdit),
+    : TControl(AOwner, new EmptyClipboardPasteEdit),
       edit_(static_cast<QPlainTextEdit*>(Widget())),
       lines_(std::make_unique<MemoLines>(edit_, PacerOf(AOwner))),
       Lines(lines_.get())

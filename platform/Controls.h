@@ -77,7 +77,9 @@ public:
 // A multi-line text box that the user can edit: it wraps words, shows no scroll bars, has
 // no length limit, and Tab leaves it. Its lines are Lines. A line added through Lines is in
 // the text at once, and on screen, scrolled into view, from the window's next frame on: the
-// box lays out, scrolls and paints once per frame, not once per line.
+// box lays out, scrolls and paints once per frame, not once per line. What Lines does is
+// not the person's editing: Undo and Redo never take it back, nor anything typed before it.
+// A paste from a clipboard that nobody owns pastes nothing.
 class TMemo : public TControl {
 public:
     static constexpr const char* ClassNameText = "TMemo";

@@ -3,10 +3,12 @@
 
 #include "Application.h"
 #include "CommandLine.h"
+#include "Display.h"
 #include "WinMain.h"
 
 #include <QApplication>
 
+#include <iostream>
 #include <string>
 
 namespace {
@@ -22,6 +24,11 @@ int main(int argc, char* argv[])
     const CommandLine options = ReadCommandLine(argc, argv);
     if (options.exitCode)
         return *options.exitCode;
+    // Nowhere to open the window is said in one line, as a mistake on the command line is.
+    if (const std::optional<std::string> missing = MissingDesktop(options)) {
+        std::cerr << options.program << ": " << *missing << '\n';
+        return 1;
+    }
     ApplyCommandLine(options);
 
     // Qt takes its own options (-platform, -style, ...) out of argc and argv.

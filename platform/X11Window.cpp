@@ -1,6 +1,8 @@
 #include "X11Window.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -136,6 +139,36 @@ void SetIconName(Display* display, xcb_window_t window, const QString& name)
     XFlush(display);
 }
 
+// Watches Qt's X events for the window's DestroyNotify. A window that Qt destroys itself is
+// no longer the QWindow's by then (it has another native window, or none), so only a
+// destruction from outside counts. A child of the QWindow.
+class DestroyWatch : public QObject, public QAbstractNativeEventFilter {
+public:
+    DestroyWatch(QWindow* window, xcb_window_t id, std::function<void()> gone)
+        : QObject(window), window_(window), id_(id), gone_(std::move(gone))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !gone_)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+            return false;
+        const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+        if (destroyed->window == id_ && window_->handle() && window_->winId() == id_)
+            QTimer::singleShot(0, this, std::exchange(gone_, nullptr));  // not from inside Qt's event handling
+        return false;
+    }
+
+private:
+    QWindow* const window_;
+    const xcb_window_t id_;
+    std::function<void()> gone_;
+};
+
 }  // namespace
 
 std::optional<QMargins> PrepareFirstMap(QWidget* window)
@@ -155,4 +188,11 @@ std::optional<QMargins> PrepareFirstMap(QWidget* window)
     const qreal ratio = window->windowHandle()->devicePixelRatio();
     const auto logical = [ratio](uint32_t pixels) { return qRound(pixels / ratio); };
     return QMargins(logical(frame[0]), logical(frame[2]), logical(frame[1]), logical(frame[3]));
+}
+
+void OnDestroyedFromOutside(QWidget* window, std::function<void()> gone)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window->windowHandle())
+        return;
+    new DestroyWatch(window->windowHandle(), static_cast<xcb_window_t>(window->winId()), std::move(gone));
 }

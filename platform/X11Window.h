@@ -7,6 +7,7 @@
 
 #include <QMargins>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -18,3 +19,9 @@ class QWidget;
 // second for the answer. Returns that frame in the widget's logical pixels; nothing on other
 // platforms, without a window manager that answers such requests, or if no answer came.
 std::optional<QMargins> PrepareFirstMap(QWidget* window);
+
+// On X11, calls gone() from the event loop once another program has destroyed the window's
+// native window (XDestroyWindow, as xdotool windowclose does), which Qt takes no notice of:
+// the window is then gone from the screen for good. The watch goes with the window. Nothing
+// on other platforms.
+void OnDestroyedFromOutside(QWidget* window, std::function<void()> gone);

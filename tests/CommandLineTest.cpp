@@ -6,7 +6,9 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <sstream>
+#include <streambuf>
 
 class CommandLineTest : public QObject {
     Q_OBJECT
@@ -39,6 +41,21 @@ private slots:
                                            << "thread-sample: Unknown option 'fast'.\n";
         QTest::newRow("a letter that is no option") << QStringList{"-x"} << 1 << quint64(0)
                                                     << "thread-sample: Unknown option 'x'.\n";
+        // Qt reads the value of most of its options only as the next argument.
+        QTest::newRow("--platform=offscreen")
+            << QStringList{"--platform=offscreen"} << 1 << quint64(0)
+            << "thread-sample: Qt takes the value of its option -platform after a space, as in '-platform offscreen', "
+               "not '--platform=offscreen'\n";
+        QTest::newRow("-display=:9") << QStringList{"-display=:9"} << 1 << quint64(0)
+                                     << "thread-sample: Qt takes the value of its option -display after a space, as "
+                                        "in '-display :9', not '-display=:9'\n";
+        QTest::newRow("--geometry=400x300") << QStringList{"--geometry=400x300"} << 1 << quint64(0)
+                                            << "thread-sample: Qt takes the value of its option -geometry after a "
+                                               "space, as in '-geometry 400x300', not '--geometry=400x300'\n";
+        QTest::newRow("but Qt takes -style= and -stylesheet=")
+            << QStringList{"--style=Fusion", "-stylesheet=a.qss", "--platform", "offscreen"} << -1 << quint64(0) << "";
+        QTest::newRow("'=' in an argument that is no option") << QStringList{"a=b", "--", "-platform=x"} << -1
+                                                              << quint64(0) << "";
     }
     void arguments()
     {
@@ -77,16 +94,46 @@ private slots:
         QVERIFY2(text.startsWith("Usage: thread-sample [options]\n"), qPrintable(text));
         for (const char* line : {"\n  --pace <N> ", "\n  -h, --help ", "\n  -v, --version "})
             QVERIFY2(text.contains(QString::fromUtf8(line)), line);
+        // What Qt's geometry options do here, where the window keeps the form's size.
+        QVERIFY(text.contains("-geometry and -qwindowgeometry only place the window: its size is always the form's."));
         QVERIFY(text.contains("How it works"));
         QVERIFY(text.contains("README.md"));
+    }
+
+    // A help or a version that standard output does not take is a failure, named on standard
+    // error, with exit code 1.
+    void aHelpOrVersionThatCannotBeWrittenFails_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("--help") << "--help" << "thread-sample: could not write the help to standard output";
+        QTest::newRow("-v") << "-v" << "thread-sample: could not write the version to standard output";
+    }
+    void aHelpOrVersionThatCannotBeWrittenFails()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, error);
+        struct Full : std::streambuf {
+            int_type overflow(int_type) override { return traits_type::eof(); }
+        } full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        const CommandLine options = ReadCommandLine({"thread-sample", argument}, out, err);
+        QCOMPARE(options.exitCode.value_or(-1), 1);
+        const std::string said = err.str();
+        QVERIFY2(QString::fromStdString(said).startsWith(error), said.c_str());
+        QVERIFY2(said.back() == '\n' && std::count(said.begin(), said.end(), '\n') == 1, said.c_str());
     }
 
     void thePaceIsEachWorkersIntervalBetweenTwoChanges()
     {
         using namespace std::chrono;
-        ApplyCommandLine(CommandLine{std::nullopt, 500});
+        CommandLine options;
+        options.pace = 500;
+        ApplyCommandLine(options);
         QCOMPARE(UiThread::Pace(), nanoseconds(milliseconds(2)));
-        ApplyCommandLine(CommandLine{std::nullopt, UINT64_MAX});
+        options.pace = UINT64_MAX;
+        ApplyCommandLine(options);
         QCOMPARE(UiThread::Pace(), nanoseconds(0));
     }
 };

@@ -12,6 +12,8 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -19,7 +21,9 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -29,6 +33,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -86,6 +91,63 @@ QWidget* Window()
 // lines, and then sets the four buttons of its end row, one change each.
 constexpr long EndRowChange = 1 + 5001;
 
+// The list's own context menu, opened at its middle as a right click opens it, and closed when
+// this goes; Qt names its standard items "edit-undo", "edit-redo", "edit-paste", ... A popup
+// raises itself and grabs the keyboard, which the offscreen platform cannot do and says so
+// each time: those two lines are left out of the test's output while the menu is open.
+class ContextMenu {
+public:
+    ContextMenu()
+    {
+        previousHandler_ = qInstallMessageHandler(&LeaveOutPopupWarnings);
+        QPlainTextEdit* edit = Form1->Memo1->Edit();
+        const QPoint at = edit->viewport()->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(edit->viewport(), &event);
+        menu_ = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+    ~ContextMenu()
+    {
+        if (menu_)
+            menu_->close();
+        qInstallMessageHandler(previousHandler_);
+    }
+    QMenu* Menu() const { return menu_; }
+    QAction* Item(const char* name) const { return menu_ ? menu_->findChild<QAction*>(name) : nullptr; }
+    // Clicks the item, as a person does; a disabled item takes no click.
+    void Choose(QAction* item) const
+    {
+        QTest::mouseClick(menu_, Qt::LeftButton, {}, menu_->actionGeometry(item).center());
+    }
+
+private:
+    static void LeaveOutPopupWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && (message == QLatin1String("This plugin does not support raise()") ||
+                                     message == QLatin1String("This plugin does not support grabbing the keyboard")))
+            return;
+        previousHandler_(type, context, message);
+    }
+
+    static inline QtMessageHandler previousHandler_ = nullptr;
+    QPointer<QMenu> menu_;
+};
+
+// The keys of a standard action on this platform, and the ones people know it by elsewhere.
+QList<QKeySequence> KeysOf(QKeySequence::StandardKey action, QList<QKeySequence> known)
+{
+    for (const QKeySequence& keys : QKeySequence::keyBindings(action))
+        if (!known.contains(keys))
+            known << keys;
+    return known;
+}
+
+void Type(QWidget* widget, const QKeySequence& keys)
+{
+    const QKeyCombination key = keys[0];
+    QTest::keyClick(widget, key.key(), key.keyboardModifiers());
+}
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -95,7 +157,9 @@ class WindowTest : public QObject {
     // ignore the click); W lets the run write some lines; H waits until the worker is held;
     // E waits until the latest worker has ended and disposed of itself. G0 to G3 let the
     // worker go on up to the change of its end row that sets Start, Stop, Pause or Resume,
-    // and stop there (the tests' gate, which is not a hold); O takes the gate away.
+    // and stop there (the tests' gate, which is not a hold); O takes the gate away. A stops
+    // the worker at its next change, mid-run (the gate again), so that no line lands until O;
+    // C stops it once Start's Clear has landed, before its first line.
     bool Step(const QString& step)
     {
         switch (step[0].unicode()) {
@@ -115,6 +179,12 @@ class WindowTest : public QObject {
             if (Form1->Thread)
                 Form1->Thread->SetGate(-1);
             return true;
+        case 'A':
+        case 'C':
+            if (!Form1->Thread)
+                return false;
+            Form1->Thread->SetGate(step[0] == 'A' ? 0 : 1);
+            return RunUntil([] { return Form1->Thread && Form1->Thread->AtGate(); });
         }
         return false;
     }
@@ -666,6 +736,253 @@ private slots:
         if (focus != bar)
             QVERIFY2(!bar->activeAction(), "the menu bar still shows an item highlighted");
         QCOMPARE(closes, closesAfter);
+    }
+
+    // A paste from a clipboard that nobody owns, which X11 and Wayland give as mime data with
+    // no format at all, pastes nothing and the program goes on, by each path, with no run,
+    // mid-run (the worker stopped at its gate, so that no line lands meanwhile), paused and
+    // after a run. A clipboard that holds text pastes it by each path. (The middle click's
+    // primary selection is not on the offscreen platform; the tests of the real program on X11
+    // and Wayland paste by it.)
+    void aPasteFromAClipboardThatNobodyOwnsPastesNothing_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("clipboard");
+        const QMap<QString, QString> states = {
+            {"no run", ""}, {"running", "S W A"}, {"paused", "S W P H"}, {"after a run", "S E"}};
+        for (const char* clipboard : {"nobody's", "text"})
+            for (auto state = states.begin(); state != states.end(); ++state)
+                for (const char* path : {"Ctrl+V", "Shift+Insert", "context menu"})
+                    QTest::addRow("%s clipboard, %s, %s", clipboard, qPrintable(state.key()), path)
+                        << state.value() << QString(path) << QString(clipboard);
+    }
+    void aPasteFromAClipboardThatNobodyOwnsPastesNothing()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, path);
+        QFETCH(QString, clipboard);
+        for (const QString& step : steps.split(' ', Qt::SkipEmptyParts))
+            QVERIFY2(Step(step), qPrintable("step " + step + " timed out"));
+        auto* data = new QMimeData;
+        if (clipboard == "text")
+            data->setText("pasted");
+        QGuiApplication::clipboard()->setMimeData(data);
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->formats().isEmpty() == (clipboard != "text"));
+
+        QPlainTextEdit* edit = Form1->Memo1->Edit();
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        const QString before = edit->toPlainText();
+        if (path == "context menu") {
+            const ContextMenu menu;
+            QVERIFY(menu.Menu());
+            QAction* paste = menu.Item("edit-paste");
+            QVERIFY(paste);
+            QCOMPARE(paste->isEnabled(), clipboard == "text");
+            menu.Choose(paste);
+        } else {
+            Type(edit, path == "Ctrl+V" ? QKeySequence(Qt::CTRL | Qt::Key_V) : QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+        }
+        ProcessPending();
+        QCOMPARE(edit->toPlainText(), clipboard == "text" ? before + "pasted" : before);
+    }
+
+    // Undo and Redo never take back or bring back a line the worker wrote, by any of their
+    // keys or by the list's context menu: mid-run (the worker stopped at its gate, so that no
+    // line lands meanwhile), paused, after a run and after Stop; nor the list that Start's
+    // Clear emptied.
+    void undoAndRedoLeaveTheWorkersLinesAlone_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("path");
+        const QMap<QString, QString> states = {{"running", "S W A"},
+                                               {"paused", "S W P H"},
+                                               {"after a run", "S E"},
+                                               {"after Stop", "S W T E"},
+                                               {"emptied by a new run", "S E S C"}};
+        for (auto state = states.begin(); state != states.end(); ++state)
+            for (const char* path : {"Undo's keys", "Undo's, then Redo's keys", "context menu"})
+                QTest::addRow("%s, %s", qPrintable(state.key()), path) << state.value() << QString(path);
+    }
+    void undoAndRedoLeaveTheWorkersLinesAlone()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, path);
+        for (const QString& step : steps.split(' ', Qt::SkipEmptyParts))
+            QVERIFY2(Step(step), qPrintable("step " + step + " timed out"));
+        ProcessPending();
+        QPlainTextEdit* edit = Form1->Memo1->Edit();
+        edit->setFocus();
+        const QString before = edit->toPlainText();
+        if (path == "context menu") {
+            for (const char* name : {"edit-undo", "edit-redo", "edit-undo"}) {
+                const ContextMenu menu;
+                QAction* item = menu.Item(name);
+                QVERIFY2(item, name);
+                QVERIFY2(!item->isEnabled(), name);
+                menu.Choose(item);
+                ProcessPending();
+            }
+        } else {
+            QList<QKeySequence> keys = KeysOf(QKeySequence::Undo, {Qt::CTRL | Qt::Key_Z});
+            if (path == "Undo's, then Redo's keys")
+                keys += KeysOf(QKeySequence::Redo, {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z});
+            for (int round = 0; round < 3; ++round)
+                for (const QKeySequence& key : keys) {
+                    Type(edit, key);
+                    ProcessPending();
+                    QVERIFY2(edit->toPlainText() == before, qPrintable(key.toString() + " changed the list"));
+                }
+        }
+        QCOMPARE(edit->toPlainText(), before);
+    }
+
+    // The person's own typing can be undone and redone as long as no line of the worker has
+    // landed after it; once one has, Undo has nothing left to take back, and no line of the
+    // worker's is ever undone.
+    void thePersonsOwnTypingCanBeUndoneUntilTheNextLine()
+    {
+        QPlainTextEdit* edit = Form1->Memo1->Edit();
+        const auto undo = [edit] { QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier); };
+        const auto redo = [edit] { Type(edit, QKeySequence::keyBindings(QKeySequence::Redo).value(0)); };
+        edit->setFocus();
+
+        // Mid-run, typed at the top while the worker is stopped at its gate: undone and redone.
+        QVERIFY(Step("S") && Step("W") && Step("A"));
+        edit->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(edit, "xyz");
+        const QString typed = edit->toPlainText();
+        QVERIFY(typed.startsWith("xyz0\n1\n"));
+        undo();
+        QCOMPARE(edit->toPlainText(), typed.mid(3));
+        redo();
+        QCOMPARE(edit->toPlainText(), typed);
+        // Then lines land: the typing stays, and Undo and Redo change nothing.
+        const int lines = LineCount();
+        Form1->Thread->SetGate(lines + 3);  // two more lines, then the gate again
+        WAIT_FOR(Form1->Thread->AtGate() && LineCount() == lines + 2);
+        const QString landed = edit->toPlainText();
+        undo();
+        redo();
+        undo();
+        QCOMPARE(edit->toPlainText(), landed);
+        QStringList numbers = Lines();
+        QCOMPARE(numbers.takeFirst(), QString("xyz0"));
+        numbers.prepend("0");
+        VERIFY_COUNT(numbers, lines + 2);
+
+        // After the run, typed at the end: undone, and Undo again takes nothing more; redone.
+        QVERIFY(Step("O") && Step("E"));
+        const QString run = edit->toPlainText();
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, "abc");
+        QCOMPARE(edit->toPlainText(), run + "abc");
+        undo();
+        QCOMPARE(edit->toPlainText(), run);
+        undo();
+        QCOMPARE(edit->toPlainText(), run);
+        redo();
+        QCOMPARE(edit->toPlainText(), run + "abc");
+    }
+
+    // SIGTERM, SIGINT and SIGHUP are close requests, as the window manager's: the close query
+    // runs once and stops an active run without touching the buttons, and the loop ends. Mid-run
+    // the worker is stopped at its gate, so that the run is still going when the signal's close
+    // comes. The same signal raised again inside the close query, while the program closes,
+    // changes nothing; and raised after the loop has ended it is ignored: the test goes on.
+    void aTerminationSignalIsACloseRequest_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("again");
+        const QMap<QString, QString> states = {{"idle", ""}, {"running", "S W A"}, {"paused", "S W P H"}};
+        const std::pair<const char*, int> endRequests[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+        for (const auto& [name, number] : endRequests)
+            for (auto state = states.begin(); state != states.end(); ++state)
+                for (const bool again : {false, true})
+                    QTest::addRow("%s, %s%s", name, qPrintable(state.key()), again ? ", twice" : "")
+                        << number << state.value() << again;
+    }
+    void aTerminationSignalIsACloseRequest()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, steps);
+        QFETCH(bool, again);
+        std::signal(signal, SIG_DFL);  // as a program starts, from a terminal or a session
+        int closes = 0;
+        QString problem = "the signal did not close the window";
+        const TCloseQueryEvent windowsOwn = Form1->OnCloseQuery;
+        Form1->OnCloseQuery = TCloseQueryEvent([&](TObject* sender, bool& CanClose) {
+            ++closes;
+            const QString before = Flags();
+            const bool active = !Form1->Button1->Enabled;
+            const bool paused = Form1->Thread && Form1->Thread->Suspended;
+            windowsOwn(sender, CanClose);
+            problem.clear();
+            if (Flags() != before)
+                problem = "the close query changed the buttons from " + before + " to " + Flags();
+            else if (paused && Form1->Thread)
+                problem = "a paused worker was not disposed of";
+            else if (active && !paused && !(Form1->Thread && Form1->Thread->Terminated))
+                problem = "the running worker was not told to stop";
+            if (again)
+                std::raise(signal);
+        });
+        QTimer::singleShot(0, [&] {
+            for (const QString& s : steps.split(' ', Qt::SkipEmptyParts))
+                if (!Step(s)) {
+                    problem = "step " + s + " timed out";
+                    QCoreApplication::exit(1);
+                    return;
+                }
+            std::raise(signal);
+        });
+        Application->Run();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(closes, 1);
+        std::raise(signal);
+        ProcessPending();
+        QCOMPARE(closes, 1);
+    }
+
+    // A signal that the program was started with ignored, as nohup starts it with SIGHUP, stays
+    // ignored; every other signal keeps its action.
+    void aSignalIgnoredAtTheStartStaysIgnored()
+    {
+        std::signal(SIGHUP, SIG_IGN);
+        const auto action = [](int signal) {
+            struct sigaction current {};
+            sigaction(signal, nullptr, &current);
+            return current.sa_handler;
+        };
+        const int others[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
+        std::vector<void (*)(int)> otherActions;
+        for (const int signal : others)
+            otherActions.push_back(action(signal));
+        int closes = 0;
+        const TCloseQueryEvent windowsOwn = Form1->OnCloseQuery;
+        Form1->OnCloseQuery = TCloseQueryEvent([&](TObject* sender, bool& CanClose) {
+            ++closes;
+            windowsOwn(sender, CanClose);
+        });
+        bool hupIgnored = false, termTaken = false;
+        std::vector<void (*)(int)> otherActionsInRun;
+        QTimer::singleShot(0, [&] {
+            hupIgnored = action(SIGHUP) == SIG_IGN;
+            termTaken = action(SIGTERM) != SIG_DFL && action(SIGTERM) != SIG_IGN;
+            for (const int signal : others)
+                otherActionsInRun.push_back(action(signal));
+            std::raise(SIGHUP);
+            ProcessPending();
+            Form1->Close();
+        });
+        Application->Run();
+        std::signal(SIGHUP, SIG_DFL);
+        QVERIFY(hupIgnored);
+        QVERIFY(termTaken);
+        QVERIFY(otherActionsInRun == otherActions);
+        QCOMPARE(closes, 1);
     }
 
     // Every close request in every run state: the close query runs and stops an active run

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under a window manager: brought into each run state of a paced run with the
-# mouse, then closed by each kind of close request; it must end at once with exit code 0 every
-# time. And a whole run of the unpaced program, to its end.
+# mouse, then closed by each kind of close request, or its window destroyed by another X
+# client; it must end at once with exit code 0 every time. And a whole run of the unpaced
+# program, to its end.
 # Usage: close_paths.sh <path to thread-sample>
 
 source "$(dirname "$0")/desktop.sh"
@@ -26,7 +27,7 @@ expect_exit_0 10 "after resizing"
 
 runs=0
 for state in idle running paused stopped; do
-    for request in close-box alt-f4 exit-item wm-close f10-enter alt-space; do
+    for request in close-box alt-f4 exit-item wm-close f10-enter alt-space destroyed; do
         launch "$program" --pace "$E2E_PACE"
         into_state "$state"
         close_by "$request"
@@ -49,6 +50,20 @@ expect_exit_0 10 "after a full run"
 launch "$program" 42 some-file -style Fusion
 wm_close
 expect_exit_0 10 "with arguments"
+# -geometry and -qwindowgeometry place the window, which keeps the form's size (--help says so).
+# Qt gives the window the option's size as it shows it, and the form then fits it as it does
+# when the window first appears: the test waits for that.
+framed() {
+    read -r CLIENT_X CLIENT_Y CLIENT_W CLIENT_H < <(client_geometry)
+    outer="$((CLIENT_W + FRAME_L + FRAME_R))x$((CLIENT_H + FRAME_T + FRAME_B))+$((CLIENT_X - FRAME_L))+$((CLIENT_Y - FRAME_T))"
+    [ "$outer" = "$1" ]
+}
+for option in -geometry -qwindowgeometry; do
+    launch "$program" "$option" 400x300+10+10
+    wait_until 10 framed 164x228+10+10 || die "with $option 400x300+10+10 the framed window is $outer, expected 164x228+10+10"
+    wm_close
+    expect_exit_0 10 "with $option"
+done
 
 # Clicks made while openbox holds the pointer, as it does for a moment at each click in a
 # window, each land where they were made: openbox is stopped, Start is clicked, and openbox
@@ -64,4 +79,4 @@ await_flags 0101 "Start, then Pause, clicked while openbox held the pointer"
 choose_exit
 expect_exit_0 10 "after clicks made while openbox held the pointer"
 
-echo "PASS: the window as described and named; $runs close requests in every run state, a full run, arguments, and clicks made while the window manager held the pointer, each ended with exit code 0"
+echo "PASS: the window as described and named; $runs close requests and destructions in every run state, a full run, arguments, and clicks made while the window manager held the pointer, each ended with exit code 0"

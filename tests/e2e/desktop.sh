@@ -292,6 +292,7 @@ close_by() {
     wm-close) wm_close ;;
     f10-enter) keys F10 Return ;;
     alt-space) keys alt space ;;
+    destroyed) xdotool windowclose "$WINDOW" ;;  # another X client destroys the window
     *) die "no close request '$1'" ;;
     esac
 }

@@ -10,6 +10,7 @@
 #   reader.py <application> press <caption>          presses a button, or 終了, over the bus
 #   reader.py <application> size                     prints the width and height of the
 #                                                     window's inside, below its title bar
+#   reader.py <application> list                     prints the list's text
 #
 # Focus is named as the window's tests name it: Button1 to Button4, Memo1, "menu bar: 終了"
 # when the menu bar has the keyboard with 終了 highlighted, or "window" when no control has it.
@@ -187,13 +188,15 @@ class Window:
 
 def main():
     if len(sys.argv) < 3:
-        fail("usage: reader.py <application> wait <flags> [<focus>] | press <caption> | size")
+        fail("usage: reader.py <application> wait <flags> [<focus>] | press <caption> | size | list")
     window = Window(sys.argv[1])
     command, arguments = sys.argv[2], sys.argv[3:]
     if command == "wait" and len(arguments) in (1, 2):
         window.wait(*arguments)
     elif command == "press" and len(arguments) == 1:
         press(window.control(arguments[0]))
+    elif command == "list" and not arguments:
+        print(window.text())
     elif command == "size" and not arguments:
         extents = Atspi.Component.get_extents(window.frame, Atspi.CoordType.WINDOW)
         print(extents.width, extents.height)

@@ -6,7 +6,8 @@
 # bus (reader.py): the keyboard table, then every close request the program can get from
 # Weston, in each run state, then a resize by the frame; each close must end the program with
 # exit code 0. (Weston 10 has no close request of its own to send a window, as a taskbar
-# would, nor a binding for Alt+F4.)
+# would, nor a binding for Alt+F4.) Then pastes from Weston's clipboard and primary selection,
+# which no program owns, by the keys and a middle click, with no run and mid-run.
 # Usage: wayland_input.sh <path to thread-sample>
 
 source "$(dirname "$0")/wayland.sh"
@@ -49,15 +50,15 @@ weston_pointer_at() {  # x y on the X screen
         END { exit !found }'
 }
 
-click_at() {  # x y on the X screen
+click_at() {  # x y on the X screen [button, the left one unless told]
     wait_until 10 weston_pointer_at "$1" "$2" || die "Weston's pointer did not come to $1, $2"
-    xdotool click --delay 1 1
+    xdotool click --delay 1 "${3:-1}"
     settle_click
 }
 
 # desktop.sh's click, made so: clicks a point of the window's inside.
 click() {
-    click_at $((CLIENT_X + $1)) $((CLIENT_Y + $2))
+    click_at $((CLIENT_X + $1)) $((CLIENT_Y + $2)) "${3:-1}"
 }
 
 # The close box: the right-most button of Qt's title bar.
@@ -169,4 +170,48 @@ wayland_window wl-x
 choose_exit
 closed "after resizing"
 
-echo "PASS: ${#rows[@]} rows of the keyboard table and $requests close requests in every run state, through Weston's seat, and the window made $smaller by its frame; each ended with exit code 0"
+# Pasting from a clipboard and a primary selection that no program owns: Ctrl+V, Shift+Insert,
+# a middle click in the list (at its middle, below the buttons) and the Paste of its context
+# menu (P, its underlined letter; Escape closes the menu if Paste was disabled), with no run
+# and mid-run. The program goes on, and the list holds nothing but the count. A Tab after them
+# moves the focus out of the list once they have all been handled.
+counted() {
+    local text lines
+    text=$(reader list)
+    lines=$(printf '%s\n' "$text" | wc -l)
+    [ "$text" = "$(seq 0 $((lines - 1)))" ] && [ "$lines" -ge "${1:-1}" ]
+}
+pastes_failed() { # <what>
+    if ! kill -0 "$APP_PID" 2>/dev/null; then
+        local rc=0
+        wait "$APP_PID" || rc=$?
+        APP_PID=
+        die "$1: the program ended with exit code $rc"
+    fi
+    die "$1: the program did not take the keys after the pastes"
+}
+launch_on_weston
+for state in idle running; do
+    flags=1000 next=Button1
+    if [ "$state" = running ]; then
+        press_start
+        reader wait 0110 || die "Start clicked did not start a run"
+        flags=0110 next=Button2
+    fi
+    click 76 139
+    reader wait "$flags" Memo1 || die "$state: a click in the list did not give it the focus"
+    keys ctrl+v shift+Insert
+    click 76 139 2
+    click 76 139 3
+    keys p Escape Tab
+    reader wait "$flags" "$next" || pastes_failed "$state"
+    if [ "$state" = idle ]; then
+        [ -z "$(reader list)" ] || die "$state: pasting from the empty clipboard left '$(reader list)' in the list"
+    else
+        counted 2 || die "$state: pasting from the empty clipboard changed the list: $(reader list | head -c 300)"
+    fi
+done
+choose_exit
+closed "after pastes from the empty clipboard"
+
+echo "PASS: ${#rows[@]} rows of the keyboard table and $requests close requests in every run state, through Weston's seat, the window made $smaller by its frame, and pastes from the empty clipboard with no run and mid-run; each ended with exit code 0"

@@ -3,7 +3,8 @@
 # compositor is there, X or no X, and an X one otherwise or when the user asks for X; its
 # app_id is the id of its desktop entry; its window appears at the described outer size from
 # its first frame on, and at scale 2 its buffers are twice that size. Closed with 終了 over
-# the accessibility bus (headless Weston has no keyboard or mouse), it ends with exit code 0.
+# the accessibility bus (headless Weston has no keyboard or mouse), or by SIGTERM, it ends
+# with exit code 0.
 # Usage: wayland_window.sh <path to thread-sample> <desktop entry>
 
 source "$(dirname "$0")/wayland.sh"
@@ -41,14 +42,22 @@ done
 # frame the window asked to be told of has been answered before the program destroys its
 # toplevel or ends, on the wire between the program and Weston. Weston's answers reach the
 # program 100 ms late, as from a busy compositor, so that a program that did not wait for
-# them would end with one in flight. (A paced run of 200 lines a second; three closes.)
-for round in 1 2 3; do
-    launch_wayland --wire=100 wl-1 "$program" --pace 200
-    what="closed mid-run ($round of 3)"
+# them would end with one in flight. (A paced run of 200 lines a second; three closes with
+# 終了, and one by SIGTERM, sent twice to the proxy, which passes it on: the second, which may
+# come while the program waits for its last frame, changes nothing.)
+for round in 1 2 3 4; do
+    launch_wayland --wire=100 wl-1 env --default-signal "$program" --pace 200
+    what="closed mid-run ($round of 4)"
     reader wait 1000 || die "$what: the window cannot be read over the accessibility bus"
     reader press 開始
     reader wait 0110 || die "$what: Start did not start a run"
-    reader press 終了
+    if [ "$round" -le 3 ]; then
+        reader press 終了
+    else
+        what="$what by SIGTERM"
+        kill -s TERM "$APP_PID"
+        kill -s TERM "$APP_PID"
+    fi
     expect_exit_0 10 "$what"
     grep -qx '== closed by the program' "$E2E_TMP/wire.log" || die "$what: the program's connection did not end from its side: $(tail -n 3 "$E2E_TMP/wire.log")"
     in_flight=$(frames_in_flight_at_close)
@@ -93,4 +102,4 @@ for case in "${cases[@]}"; do
     expect_exit_0 10 "$what"
 done
 
-echo "PASS: app_id $id, 164x228 from the first frame, buffers of 164x228 at scale 1 and 328x456 at scale 2; closed mid-run with no frame in flight, 3 times; Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"
+echo "PASS: app_id $id, 164x228 from the first frame, buffers of 164x228 at scale 1 and 328x456 at scale 2; closed mid-run with no frame in flight, 3 times by 終了 and once by SIGTERM; Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"

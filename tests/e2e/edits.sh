@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The list edited as a person edits it (edits.py), on a fresh X server under openbox where no
+# program owns the clipboard: paste, Undo and Redo by every path, with no run, mid-run (a paced
+# run) and after Stop, and a paste of another program's text; then 終了, and exit code 0.
+# Usage: edits.sh <path to thread-sample>
+
+source "$(dirname "$0")/desktop.sh"
+use_private_bus "$@"
+program=$1
+start_desktop
+switch_on_accessibility
+launch "$program" --pace "$E2E_PACE"
+if ! /usr/bin/python3 "$E2E_DIR/edits.py" "$(basename "$program")"; then
+    if ! kill -0 "$APP_PID" 2>/dev/null; then
+        rc=0
+        wait "$APP_PID" || rc=$?
+        APP_PID=
+        die "the program ended with exit code $rc; it said: $(cat "$E2E_TMP/app.log")"
+    fi
+    exit 1
+fi
+expect_exit_0 10 "after 終了"
