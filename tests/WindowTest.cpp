@@ -102,6 +102,10 @@ public:
         previousHandler_ = qInstallMessageHandler(&LeaveOutPopupWarnings);
         QPlainTextEdit* edit = Form1->Memo1->Edit();
         const QPoint at = edit->viewport()->rect().center();
+        // The pointer is put where the menu is asked for, as a person's right click puts it:
+        // with the pointer left elsewhere, Qt 6.8's menu closed on the click below without
+        // carrying out the item (Qt 6.4's carried it out).
+        QTest::mouseMove(edit->viewport(), at);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
         QApplication::sendEvent(edit->viewport(), &event);
         menu_ = qobject_cast<QMenu*>(QApplication::activePopupWidget());
