@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run on a fresh Debian 12 or Debian 13 machine, as root or with sudo:
-#   ./build.sh run     installs what is missing, builds, opens the window
+#   ./build.sh run [OPTIONS]
+#                      installs what is missing, builds, opens the window; the program's
+#                      options (thread-sample --help) go to it: ./build.sh run --pace 500
 #   ./build.sh test    installs what is missing, builds, runs every test
 #   ./build.sh bench   installs what is missing, builds, runs the benchmark (README, Performance);
 #                      its figures, table and picture go into build/default
@@ -15,11 +17,12 @@ cd "$(dirname "$0")"
 # libxcb1-dev: the layer talks to the X11 window manager before the window is first shown.
 # qt6-wayland: on a Wayland desktop the program is a Wayland client of its own, not an X one.
 # pkg-config and libdbus-1-dev: the benchmark's screen reader (bench/Reader.cpp).
+# qt6-translations-l10n: Qt's own texts (the text box's context menu) in the user's language.
 # Each name is one that Debian 12 and Debian 13 both have (libclang-rt-dev, not one clang
 # version's); libwayland-dev and wayland-protocols: the protocols' descriptions, by which
 # tests/e2e/wayland_wire.py reads what the program says to the compositor.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland libxkbcommon-dev libx11-dev libxcb1-dev fonts-ipafont-gothic
-    pkg-config libdbus-1-dev)
+    pkg-config libdbus-1-dev qt6-translations-l10n)
 # xclip: another program's clipboard, for the tests' pastes.
 test_packages=(xvfb openbox xdotool x11-utils wmctrl xclip imagemagick clang libclang-rt-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3 python3-gi gir1.2-atspi-2.0
@@ -40,10 +43,10 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 }
 
-# build <preset> [target]: everything, or just the target.
+# build <preset> [targets...]: everything, or just those targets.
 build() {
     cmake --preset "$1"
-    cmake --build --preset "$1" ${2:+--target "$2"}
+    cmake --build --preset "$1" ${2:+--target "${@:2}"}
 }
 
 # The Debian package, built with dpkg-buildpackage from a copy of the checkout in a new
@@ -68,10 +71,16 @@ package() {
     ls "$out"/thread-sample*.deb
 }
 
+usage() {
+    echo "usage: $0 run [program options] | test | bench [benchmark options] | package [DIR]" >&2
+    exit 2
+}
+
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
-    build default thread-sample
+    # The program, and the icons that cmake --install installs with it (README, Installing).
+    build default thread-sample icons
     # A desktop session gives its programs a private runtime directory. Outside one (as root
     # on a console, in a container) Qt makes one itself and says so at every start: make it
     # here as Qt would, /tmp/runtime-<user>.
@@ -79,16 +88,21 @@ run)
         export XDG_RUNTIME_DIR="${TMPDIR:-/tmp}/runtime-$(id -un)"
         mkdir -p -m 700 "$XDG_RUNTIME_DIR"
     fi
-    exec build/default/thread-sample
+    shift
+    exec build/default/thread-sample "$@"
     ;;
 test)
+    [ $# -eq 1 ] || usage
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     # Every test on the plain build, then again under AddressSanitizer with
     # UndefinedBehaviorSanitizer, and under ThreadSanitizer; then the form description fuzzer.
-    for preset in default asan tsan fuzz; do
+    presets=(default asan tsan fuzz)
+    for preset in "${presets[@]}"; do
         build "$preset"
-        ctest --preset "$preset"
+        ctest --preset "$preset" ||
+            { echo "FAIL: tests of the $preset build; the whole log: build/$preset/Testing/Temporary/LastTest.log" >&2; exit 1; }
     done
+    echo "PASS: every test of the builds ${presets[*]}"
     ;;
 bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
@@ -98,11 +112,11 @@ bench)
         --table build/default/bench-table.md --plot build/default/performance.png "$@"
     ;;
 package)
+    [ $# -le 2 ] || usage
     install_missing "${build_packages[@]}" "${package_packages[@]}"
     package "${2:-build/package}"
     ;;
 *)
-    echo "usage: $0 run|test|bench|package [DIR]" >&2
-    exit 2
+    usage
     ;;
 esac

@@ -1,7 +1,9 @@
 #include "Contenders.h"
 
 #include "Measure.h"
+#include "Names.h"
 #include "Peer.h"
+#include "UiWork.h"
 
 #include "Application.h"
 #include "Unit1.h"
@@ -50,8 +52,16 @@ double Contender::FullRun(int timeoutMs)
     PressStart();
     RunUntil([this] { return !Active(); }, "a full run did not end", timeoutMs);
     const double ms = MillisecondsSince(start);
-    if (LineCount() != 5001 || LastLine() != "5000")
+    if (LineCount() != RunLines || LastLine() != QString::number(RunLines - 1))
         Fail("a full run did not leave the lines 0 to 5000");
+    return ms;
+}
+
+double Contender::FullRun(std::vector<Piece>& pieces, int timeoutMs)
+{
+    BenchApplication::StartRecording();
+    const double ms = FullRun(timeoutMs);
+    pieces = BenchApplication::StopRecording();
     return ms;
 }
 
@@ -64,6 +74,8 @@ Product::Product()
     Form1->Show();
     ShowAt(Form1->Window(), "the window TForm1 was never shown");
 }
+
+const std::string& Product::Name() const { return ::Name::Product; }
 
 Product::~Product()
 {
@@ -87,8 +99,15 @@ Peer::Peer() : window_(new PeerWindow)
     // Beside the real window, so that neither covers the other.
     window_->move(620, 338);
     window_->resize(164, 200);
+    Show();
+}
+
+void Peer::Show()
+{
     ShowAt(window_, "the peer's window was never shown");
 }
+
+const std::string& Peer::Name() const { return ::Name::Peer; }
 
 Peer::~Peer()
 {

@@ -4,6 +4,11 @@
 
 #include <QString>
 
+#include <string>
+#include <vector>
+
+struct Piece;
+
 class QPlainTextEdit;
 class QWidget;
 class PeerWindow;
@@ -11,7 +16,7 @@ class PeerWindow;
 class Contender {
 public:
     virtual ~Contender() = default;
-    virtual const char* Name() const = 0;
+    virtual const std::string& Name() const = 0;
     virtual QWidget* Window() const = 0;
     virtual QPlainTextEdit* Edit() const = 0;
 
@@ -34,6 +39,8 @@ public:
     // checks that the list then holds 0 to 5000. Milliseconds. A run that takes longer than
     // timeoutMs stops the benchmark.
     double FullRun(int timeoutMs = 60000);
+    // The same, noting the UI thread's pieces of work during it (UiWork.h).
+    double FullRun(std::vector<Piece>& pieces, int timeoutMs = 60000);
 };
 
 // The real window, TForm1, on its layer.
@@ -41,7 +48,7 @@ class Product : public Contender {
 public:
     Product();  // makes the application object and the window, and shows it
     ~Product() override;
-    const char* Name() const override { return "product"; }
+    const std::string& Name() const override;
     QWidget* Window() const override;
     QPlainTextEdit* Edit() const override;
     void PressStart() override;
@@ -57,7 +64,7 @@ class Peer : public Contender {
 public:
     Peer();
     ~Peer() override;
-    const char* Name() const override { return "peer"; }
+    const std::string& Name() const override;
     QWidget* Window() const override;
     QPlainTextEdit* Edit() const override;
     void PressStart() override;
@@ -69,4 +76,8 @@ public:
 
 private:
     PeerWindow* window_;
+
+public:
+    // Shows the window again after it was hidden, and waits until it is on screen.
+    void Show();
 };

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/resource.h>
+
 void RunUntil(const std::function<bool()>& done, const char* what, int timeoutMs)
 {
     const Clock::time_point start = Clock::now();
@@ -40,9 +42,9 @@ void RunFor(double ms)
 
 namespace {
 
-long StatusField(const char* key)
+long StatusField(const char* key, const char* file = "/proc/self/status")
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status(file);
     std::string word;
     while (status >> word) {
         if (word == key) {
@@ -65,6 +67,19 @@ long ResidentKiB()
 int ThreadCount()
 {
     return int(StatusField("Threads:"));
+}
+
+long ThreadSleeps()
+{
+    return StatusField("voluntary_ctxt_switches:", "/proc/thread-self/status");
+}
+
+double ProcessorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 double LoadAverage()

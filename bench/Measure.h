@@ -27,6 +27,10 @@ void RunFor(double ms);
 // The process's resident memory in KiB and its thread count, as the kernel reports them.
 long ResidentKiB();
 int ThreadCount();
+// How often the calling thread has gone to sleep (its voluntary context switches; each sleep
+// ends in a wake-up) and the process's processor time in ms, as the kernel counts them.
+long ThreadSleeps();
+double ProcessorMs();
 // The machine's load average over the last minute, as the kernel reports it.
 double LoadAverage();
 

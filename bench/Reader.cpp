@@ -1,20 +1,25 @@
 // bench-reader: the screen reader of the benchmark's screen-reader figure. It asks what a
 // screen reader asks over AT-SPI, the desktop's accessibility bus: the enabled state of each
-// of a window's four buttons, one GetState call after the other, every 5 ms, and notes how
-// long each round of four calls took to be answered.
+// of a window's four buttons, one GetState call after the other, every 5 ms, and notes when
+// each round of four calls began and how long it took to be answered. The first round comes
+// at a random moment within the first 5 ms, so that the rounds fall on every part of what the
+// application does alike, not always on what it does as it is told to begin.
 //
 // It talks D-Bus through libdbus's blocking calls on its one thread, with no accessibility
 // library and no event loop in between, so that what it measures is the bus and the
-// application answering, not a client library's caches or thread hand-offs. To show its own
-// share it can ask the bus daemon instead (four Pings a round), which answers without the
-// application.
+// application answering, not a client library's caches or thread hand-offs. To show the
+// bus's own share it asks two other parties the same rounds (four Pings each): the bus daemon
+// itself, and a bare client on the bus that answers at once (a thread of this process on a
+// connection of its own), which is the bus's round trip to an application and back.
 //
 // Started by the benchmark on the session bus whose accessibility bus the benchmark's
 // application is on. It finds the application by name and in it the windows by their titles,
 // says "ready", and then takes commands on its standard input, one a line:
 //   ask <title>   rounds of questions to that window's buttons, every 5 ms, until stop
-//   ask bus       the same rounds asked of the bus daemon
-//   stop          prints "answers" and each round's time in ms, "flags" and the buttons' last
+//   ask daemon    the same rounds asked of the bus daemon
+//   ask bus       the same rounds asked of the bare client
+//   stop          prints "answers" and each round's time in ms, "starts" and when each round
+//                 began (ms on the system's monotonic clock), "flags" and the buttons' last
 //                 states (1 enabled, 0 disabled), and "done"
 //   quit          ends it, as the end of its input does
 // Usage: bench-reader <application name> <window title>...
@@ -26,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,9 +215,12 @@ public:
                 buffer_.erase(0, end + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            // To the microsecond: a wait in whole milliseconds would begin rounds early.
+            const long long left = std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now()).count());
+            const timespec timeout{time_t(left / 1000000000), long(left % 1000000000)};
             pollfd in{STDIN_FILENO, POLLIN, 0};
-            if (poll(&in, 1, int(std::max<decltype(left)>(0, left))) <= 0)
+            if (ppoll(&in, 1, &timeout, nullptr) <= 0)
                 return {};
             char chunk[256];
             const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
@@ -245,6 +254,15 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const Object daemon{"org.freedesktop.DBus", "/org/freedesktop/DBus"};
+    // The bare client: libdbus answers Ping itself as it dispatches a connection's messages.
+    DBusConnection* bare = AccessibilityBus();
+    const Object client{dbus_bus_get_unique_name(bare), "/"};
+    std::thread([bare] {
+        while (dbus_connection_read_write_dispatch(bare, -1)) {
+        }
+    }).detach();
+    std::minstd_rand random(std::random_device{}());
+    std::uniform_int_distribution<int> firstRoundMicroseconds(0, int(std::chrono::microseconds(Interval).count()));
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -255,16 +273,17 @@ int main(int argc, char** argv)
         if (command.rfind("ask ", 0) != 0)
             Fail("unknown command: " + command);
         const std::string target = command.substr(4);
-        const bool toBus = target == "bus";
+        const bool toBus = target == "daemon" || target == "bus";
         if (!toBus && !windows.count(target))
             Fail("no window " + target);
-        const std::vector<Object> buttons = toBus ? std::vector<Object>(4, daemon) : windows[target];
+        const std::vector<Object> buttons =
+            toBus ? std::vector<Object>(4, target == "daemon" ? daemon : client) : windows[target];
         std::printf("asking\n");
         std::fflush(stdout);
 
-        std::vector<double> answers;
+        std::vector<double> answers, starts;
         std::string flags;
-        for (Clock::time_point next = Clock::now();;) {
+        for (Clock::time_point next = Clock::now() + std::chrono::microseconds(firstRoundMicroseconds(random));;) {
             const std::string line = commands.Next(next);
             if (line == "stop")
                 break;
@@ -280,6 +299,7 @@ int main(int argc, char** argv)
             }
             const Clock::time_point end = Clock::now();
             answers.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            starts.push_back(std::chrono::duration<double, std::milli>(start.time_since_epoch()).count());
             // Every 5 ms from one round's start to the next; a round answered later than
             // that is followed at once, not by a burst that catches up.
             next = std::max(start + Interval, end);
@@ -287,6 +307,9 @@ int main(int argc, char** argv)
         std::printf("answers");
         for (double a : answers)
             std::printf(" %.4f", a);
+        std::printf("\nstarts");
+        for (double s : starts)
+            std::printf(" %.4f", s);
         std::printf("\nflags %s\ndone\n", toBus ? "-" : flags.c_str());
         std::fflush(stdout);
     }

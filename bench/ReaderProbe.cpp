@@ -1,7 +1,5 @@
 #include "ReaderProbe.h"
 
-#include "Measure.h"
-
 #include <QCoreApplication>
 
 ReaderProbe::ReaderProbe(const QStringList& titles)
@@ -27,19 +25,25 @@ void ReaderProbe::Start(const QString& title)
         Fail("the screen reader did not begin to ask");
 }
 
-std::vector<double> ReaderProbe::Stop(QString* flags)
+ReaderProbe::Rounds ReaderProbe::Stop()
 {
     reader_.write("stop\n");
-    const QList<QByteArray> answers = ReadLine("the screen reader did not stop").split(' ');
-    const QList<QByteArray> last = ReadLine("the screen reader did not stop").split(' ');
-    if (answers.value(0) != "answers" || last.value(0) != "flags" || ReadLine("the screen reader did not stop") != "done")
-        Fail("the screen reader's answer was garbled");
-    std::vector<double> times;
-    for (qsizetype i = 1; i < answers.size(); ++i)
-        times.push_back(answers[i].toDouble());
-    if (flags)
-        *flags = QString::fromUtf8(last.value(1));
-    return times;
+    const char* garbled = "the screen reader's answer was garbled";
+    const QList<QByteArray> answers = ReadLine(garbled).split(' ');
+    const QList<QByteArray> starts = ReadLine(garbled).split(' ');
+    const QList<QByteArray> last = ReadLine(garbled).split(' ');
+    if (answers.value(0) != "answers" || starts.value(0) != "starts" || starts.size() != answers.size() ||
+        last.value(0) != "flags" || ReadLine(garbled) != "done")
+        Fail(garbled);
+    Rounds rounds;
+    for (qsizetype i = 1; i < answers.size(); ++i) {
+        rounds.ms.push_back(answers[i].toDouble());
+        // The reader's clock is the system's monotonic clock, as the benchmark's.
+        rounds.at.push_back(Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double, std::milli>(starts[i].toDouble()))));
+    }
+    rounds.flags = QString::fromUtf8(last.value(1));
+    return rounds;
 }
 
 QByteArray ReaderProbe::ReadLine(const char* what)

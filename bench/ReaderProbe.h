@@ -7,6 +7,8 @@
 // UI thread only. Every wait for the reader runs the event loop, since the reader's questions
 // are answered there.
 
+#include "Measure.h"
+
 #include <QProcess>
 #include <QString>
 
@@ -18,11 +20,17 @@ public:
     explicit ReaderProbe(const QStringList& titles);
     ~ReaderProbe();
 
-    // Asks the window with this title, or the bus daemon alone ("bus"), until Stop.
+    // What the reader noted between a Start and its Stop.
+    struct Rounds {
+        std::vector<double> ms;             // each round's answer time
+        std::vector<Clock::time_point> at;  // when each began
+        QString flags;  // the buttons' last states as the reader read them ("1000": only Start enabled)
+    };
+
+    // Asks the window with this title, the bus daemon ("daemon") or a bare client on the bus
+    // ("bus"), until Stop.
     void Start(const QString& title);
-    // Returns each round's answer time in ms; flags are the buttons' last states as the
-    // reader read them ("1000": only Start enabled).
-    std::vector<double> Stop(QString* flags = nullptr);
+    Rounds Stop();
 
 private:
     QByteArray ReadLine(const char* what);

@@ -9,14 +9,23 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication() : TComponent(nullptr), context_(std::make_unique<QObject>())
+TApplication::TApplication()
+    : TComponent(nullptr), context_(std::make_unique<QObject>()), qtTexts_(std::make_unique<QTranslator>())
 {
     UiThread::Open();
+    // Qt's translations for the user's locale, as Debian installs them (qt6-translations-l10n);
+    // without them, or for a locale they do not cover, Qt's texts stay in English.
+    if (qtTexts_->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts_.get());
     QApplication::setQuitOnLastWindowClosed(false);  // only the main form's close ends the loop
     Title = AnsiString(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
     const QIcon icon(QStringLiteral(":/MAINICON"));

@@ -6,7 +6,9 @@
 // It owns the forms created through CreateForm; the first becomes the main form, and closing
 // the main form ends Run. An exception that escapes an event handler is shown in the error
 // box (ShowException) and the program goes on. It gives the program's windows MAINICON and
-// the id of the program's desktop entry (PROGRAM_DESKTOP_ID, set by the build).
+// the id of the program's desktop entry (PROGRAM_DESKTOP_ID, set by the build), and has Qt's
+// own texts (a text box's context menu, a dialog's buttons) in the user's language, from
+// Qt's translations where they are installed; the forms' own texts stay as they are.
 //
 // UI thread only; a QApplication must exist first.
 
@@ -19,6 +21,7 @@
 #include <utility>
 
 class QObject;
+class QTranslator;
 
 class TApplication : public TComponent {
 public:
@@ -60,6 +63,7 @@ private:
     TCustomForm* mainForm_ = nullptr;
     bool terminating_ = false;
     std::unique_ptr<QObject> context_;  // on the UI thread: receives timer signals
+    std::unique_ptr<QTranslator> qtTexts_;  // Qt's own texts in the user's language, while installed
 };
 
 extern TApplication* Application;

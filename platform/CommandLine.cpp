@@ -3,8 +3,10 @@
 #include "UiThread.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,8 +18,11 @@
 #ifndef PROGRAM_VERSION
 #define PROGRAM_VERSION "0"
 #endif
-#ifndef PROGRAM_README
-#define PROGRAM_README "README.md"
+#ifndef PROGRAM_DOCS
+#define PROGRAM_DOCS "../share/doc/thread-sample"
+#endif
+#ifndef PROGRAM_DESIGN
+#define PROGRAM_DESIGN "docs/how-it-works.md"
 #endif
 
 namespace {
@@ -40,20 +45,37 @@ std::string Text(const QString& s)
     return s.toLocal8Bit().toStdString();
 }
 
-std::string Usage(const std::string& program)
+// The design document where it is installed beside this program (PROGRAM_DOCS, relative to
+// the program's directory), whatever prefix it was installed into; elsewhere (a build tree)
+// where it is in the source.
+std::string DesignDocument(const QString& argument0)
+{
+    QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (program.isEmpty())
+        program = argument0.contains(QLatin1Char('/')) ? QFileInfo(argument0).canonicalFilePath()
+                                                       : QStandardPaths::findExecutable(argument0);
+    if (!program.isEmpty()) {
+        const QString installed = QDir::cleanPath(QFileInfo(program).absolutePath() + QStringLiteral("/" PROGRAM_DOCS "/" PROGRAM_DESIGN));
+        if (QFileInfo(installed).isFile())
+            return Text(installed);
+    }
+    return PROGRAM_DESIGN " in the source";
+}
+
+std::string Usage(const std::string& program, const std::string& design)
 {
     return "Usage: " + program + " [options]\n"
            "A window that starts, stops, pauses and resumes a worker thread counting from 0 to 5000.\n"
            "\n"
            "Options:\n"
-           "  --pace <N>     Slow motion: each worker makes at most N changes a second (N from 1 up).\n"
+           "  --pace <N>     Slow motion: each worker makes N changes a second (N from 1 up).\n"
            "  -h, --help     Show this help and exit.\n"
            "  -v, --version  Show the version and exit.\n"
            "Qt's own options (-platform, -style, -display, ...) work as in every Qt program, but\n"
            "-geometry and -qwindowgeometry only place the window: its size is always the form's.\n"
            "\n"
-           "How the worker and the window share the work: \"How it works\" in\n"
-           PROGRAM_README "\n";
+           "How the worker and the window share the work:\n" +
+           design + "\n";
 }
 
 }  // namespace
@@ -114,7 +136,7 @@ CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std
                         " " + Text(argument.mid(equals + 1)) + "', not '" + Text(argument) + "'");
     }
     if (parser.isSet(help))
-        return answer(Usage(program), "help");
+        return answer(Usage(program, DesignDocument(arguments.value(0))), "help");
     if (parser.isSet(version))
         return answer(program + ' ' + PROGRAM_VERSION + '\n', "version");
     if (parser.isSet(pace)) {

@@ -1,8 +1,8 @@
 #pragma once
 // The program's command line, read before Qt starts. The layer's own options:
 //
-//   --pace <N>     each worker makes at most N changes to the window a second (N from 1 up),
-//                  so that a person can watch a run and act on it; no limit without it
+//   --pace <N>     each worker makes N changes to the window a second (N from 1 up), so that
+//                  a person can watch a run and act on it; no limit without it
 //   -h, --help     the usage, on standard output
 //   -v, --version  the version, on standard output
 //

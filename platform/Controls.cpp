@@ -4,6 +4,7 @@
 #include "FormReader.h"
 #include "Forms.h"
 #include "FramePacer.h"
+#include "Tuning.h"
 #include "UiThread.h"
 #include "workarounds/EmptyClipboardPaste.h"
 
@@ -139,8 +140,14 @@ namespace {
 // The lines of a TMemo. An append puts its line into the document at once; the box's own
 // work for it (laying the line out, updating the scroll range, scrolling to it and painting)
 // waits for the window's next frame and is done there once for every line added since, since
-// only then can the person see it. Done after every line, that work cost many times more
-// than the append itself.
+// only then can the person see it. Done after every line, that work makes a run several times
+// as long (the benchmark's full run with Tuning::CatchUpPerFrame off).
+//
+// This leans on how QPlainTextEdit follows its document (Qt 6.4 to 6.8): it does that work in
+// answer to its document layout's signals, so holding them back during an append holds the
+// work back, and emitting documentSizeChanged at the frame has it set its scroll range. If a
+// newer Qt stops doing so, the newest line no longer comes into view, and window_test's
+// theListIsPaintedOncePerFrameWithItsNewestLineInView fails.
 class MemoLines : public TStrings, public FramePacer::Client {
 public:
     MemoLines(QPlainTextEdit* edit, FramePacer* pacer) : edit_(edit), pacer_(pacer)
@@ -182,7 +189,8 @@ public:
 private:
     void Append(const QString& line)
     {
-        if (!pacer_ || !edit_->isVisible()) {  // no frames to catch up in: the usual way
+        if (!pacer_ || !edit_->isVisible() || !Tuning::CatchUpPerFrame.load(std::memory_order_relaxed)) {
+            // one line at a time, as Qt does it: when off a form, hidden, or told to
             edit_->appendPlainText(line);
             ScrollToEnd();
             return;
@@ -209,14 +217,20 @@ private:
 
     // Tells the box that the document has grown, as the held-back signal would have: it lays
     // out the lines it will show and sets its scroll range. Then the newest line is scrolled
-    // into view and the whole box repainted.
+    // into view and the whole box repainted. The scroll is made with the box's updates off,
+    // within this one step: with them on, QPlainTextEdit would first lay out the lines between
+    // the old view and the new one (up to two boxes' height of them) to move the old picture,
+    // all of which is painted over at once anyway.
     void CatchUp()
     {
         behind_ = false;
         QAbstractTextDocumentLayout* layout = edit_->document()->documentLayout();
         emit layout->documentSizeChanged(layout->documentSize());
+        QWidget* viewport = edit_->viewport();
+        viewport->setUpdatesEnabled(false);
         ScrollToEnd();
-        edit_->viewport()->update();
+        viewport->setUpdatesEnabled(true);
+        viewport->update();
     }
 
     void ScrollToEnd()

@@ -1,5 +1,7 @@
 #include "FramePacer.h"
 
+#include "Tuning.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScreen>
@@ -34,7 +36,7 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != window_ || event->type() != QEvent::UpdateRequest)
         return false;
-    if (!held_.isActive() && sinceLastFrame_.isValid()) {
+    if (!held_.isActive() && sinceLastFrame_.isValid() && Tuning::PaceFrames.load(std::memory_order_relaxed)) {
         const qint64 early = FrameNanoseconds() - sinceLastFrame_.nsecsElapsed();
         if (early > 0)
             held_.start(int((early + 999999) / 1000000), Qt::PreciseTimer, this);

@@ -13,6 +13,12 @@
 // Clients do the work that brings a widget up to date once per frame, just before the
 // window is painted, instead of after every change (the text box's lines, Controls.cpp).
 //
+// It leans on how Qt's widgets repaint (Qt 6.4 to 6.8): a window's dirty widgets are painted
+// when a QEvent::UpdateRequest reaches its top-level widget, which Qt posts once and not again
+// until it has been handled. Without the pacer a run takes many times as long on X (the
+// benchmark's full run with Tuning::PaceFrames off); if a newer Qt repaints another way,
+// window_test's theListIsPaintedOncePerFrameWithItsNewestLineInView fails.
+//
 // UI thread only. The pacer is a child of the window it paces.
 
 #include <QBasicTimer>

@@ -48,7 +48,6 @@ void TThread::operator delete(TThread* thread, std::destroying_delete_t)
 // Abandons the thread and waits for it to end; an abandoned thread waits for nothing.
 void TThread::End()
 {
-    terminated_ = true;
     UiThread::Abandon(control_);
     if (thread_.joinable())
         thread_.join();
@@ -69,13 +68,11 @@ void TThread::Resume()
 
 void TThread::Suspend()
 {
-    if (!terminated_)
-        UiThread::Hold(control_);
+    UiThread::Hold(control_);
 }
 
 void TThread::Terminate()
 {
-    terminated_ = true;
     UiThread::Terminate(control_);
 }
 

@@ -24,7 +24,6 @@
 #include "Property.h"
 #include "UiThread.h"
 
-#include <atomic>
 #include <new>
 #include <optional>
 #include <thread>
@@ -34,7 +33,7 @@ private:
     bool GetFreeOnTerminate() const { return freeOnTerminate_; }
     void SetFreeOnTerminate(bool value) { freeOnTerminate_ = value; }
     bool GetSuspended() const { return UiThread::IsHeld(control_); }
-    bool GetTerminated() const { return terminated_.load(); }
+    bool GetTerminated() const { return control_.terminated.load(); }
     const Exception* GetFatalException() const { return fatal_ ? &*fatal_ : nullptr; }
 
 public:
@@ -49,8 +48,8 @@ public:
     static void operator delete(void* memory) { ::operator delete(memory); }
 
     // Resume undoes one hold: the held creation or one Suspend. Suspend holds the thread at
-    // its next safe point; a thread that has been told to terminate is not held, since a
-    // hold could only keep it from ending. Terminate sets Terminated and nothing else.
+    // its next safe point. Terminate sets Terminated and ends a wait for the pace; from then on
+    // the thread is neither held nor paced, since either could only keep it from ending.
     void Resume();
     void Suspend();
     void Terminate();
@@ -71,6 +70,8 @@ public:
     // Terminate and delete act on the thread there as at any safe point (UiThread::SetGate).
     void SetGate(long change) { UiThread::SetGate(control_, change); }
     bool AtGate() const { return UiThread::IsAtGate(control_); }
+    // For tests: when, under the pace (UiThread::SetPace), its latest change was due.
+    std::chrono::steady_clock::time_point LastDue() const { return UiThread::LastDue(control_); }
 
     // The worker threads that are running, held or not: started and not yet joined (the UI
     // thread joins one once Execute has ended, or when it is deleted or EndAll runs). UI
@@ -96,7 +97,6 @@ private:
     void Finished();
     void End();
 
-    std::atomic<bool> terminated_{false};
     bool freeOnTerminate_ = false;
     std::optional<Exception> fatal_;  // written by the worker before it posts finished_
     WorkerControl control_;

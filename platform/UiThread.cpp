@@ -1,5 +1,7 @@
 #include "UiThread.h"
 
+#include "Tuning.h"
+
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -66,11 +68,6 @@ Queue& Q()
 
 thread_local WorkerControl* currentWorker = nullptr;
 
-// How long a thread that has handed over a change watches for it to be carried out before it
-// goes to sleep. A change is a few microseconds of work for the UI thread; the UI thread
-// painting a frame or handling a person's input takes it longer, and the thread sleeps then.
-constexpr std::chrono::microseconds WatchTime{50};
-
 // The functions below expect the lock to be held.
 
 void Push(Queue& q, UiChange& change)
@@ -136,13 +133,21 @@ void RefuseWhere(Queue& q, Match match)
     }
 }
 
-// The safe point: wait while the calling worker is held; unwind it once it may no longer
-// touch the window.
-void WaitWhileHeld(Queue& q, std::unique_lock<std::mutex>& guard)
+// A worker told to terminate is neither held nor paced from then on: either could only keep
+// it from ending. (A hold it was already under when told stays until Resume or disposal.)
+bool MayBeDelayed(const WorkerControl& w)
 {
+    return !w.terminated.load(std::memory_order_relaxed);
+}
+
+// The safe point: wait while the calling worker is held; unwind it once it may no longer
+// touch the window. Returns whether it waited.
+bool WaitWhileHeld(Queue& q, std::unique_lock<std::mutex>& guard)
+{
+    bool waited = false;
     if (WorkerControl* w = currentWorker) {
         while (w->holds > 0 && !w->abandoned && q.open) {
-            w->parked = true;
+            w->parked = waited = true;
             w->wake.wait(guard);
         }
         w->parked = false;
@@ -151,30 +156,47 @@ void WaitWhileHeld(Queue& q, std::unique_lock<std::mutex>& guard)
     }
     if (!q.open)
         throw ThreadAbandoned{};
+    return waited;
 }
 
-// The safe point before a change: as WaitWhileHeld, and when a pace is set, also until the
-// worker's turn has come. The worker waits on its own wake, so that a hold, abandonment or
-// Close cut the wait short, and then the whole safe point is gone through again.
+// The safe point before a change: as WaitWhileHeld, then, for tests, at the gate, and, when a
+// pace is set, until the change is due. Each wait is on the worker's own wake, so that a hold,
+// abandonment, Close, Terminate or a new pace cut it short; then the whole safe point is gone
+// through again. A worker that has waited for a hold or at the gate starts its schedule again
+// from the moment it goes on (or from when its change was due, if that is later).
 void WaitForTurn(Queue& q, std::unique_lock<std::mutex>& guard)
 {
-    WaitWhileHeld(q, guard);
+    using std::chrono::steady_clock;
     WorkerControl* w = currentWorker;
-    if (!w)
-        return;
-    while (w->gate >= 0 && w->handedOver >= w->gate) {
-        w->atGate = true;
-        w->wake.wait(guard);
-        w->atGate = false;
-        WaitWhileHeld(q, guard);
+    bool paused = false;
+    while (true) {
+        paused |= WaitWhileHeld(q, guard);
+        if (!w)
+            return;
+        if (w->gate >= 0 && w->handedOver >= w->gate) {
+            w->atGate = paused = true;
+            w->wake.wait(guard);
+            w->atGate = false;
+            continue;
+        }
+        if (q.pace.count() == 0 || !MayBeDelayed(*w))
+            break;
+        const steady_clock::time_point now = steady_clock::now();
+        steady_clock::time_point due = w->scheduleStart + w->scheduled * q.pace;
+        if (!w->scheduleStarted || paused) {
+            due = w->scheduleStarted ? std::max(now, due) : now;
+            w->scheduleStarted = true;
+            w->scheduleStart = due;
+            w->scheduled = 0;
+            paused = false;
+        }
+        if (now >= due) {
+            w->lastDue = due;
+            break;
+        }
+        w->wake.wait_until(guard, due);
     }
-    if (q.pace.count() == 0)
-        return;
-    while (!w->terminated && std::chrono::steady_clock::now() < w->nextTurn) {
-        w->wake.wait_until(guard, w->nextTurn);
-        WaitWhileHeld(q, guard);
-    }
-    w->nextTurn = std::chrono::steady_clock::now() + q.pace;
+    ++w->scheduled;
 }
 
 // Carries out what is queued, on the UI thread. Only the items queued when it starts: between
@@ -240,8 +262,10 @@ void SetPace(std::chrono::nanoseconds interval)
     Queue& q = Q();
     std::lock_guard guard(q.lock);
     q.pace = std::max(interval, std::chrono::nanoseconds(0));
-    for (WorkerControl* w : q.workers)
+    for (WorkerControl* w : q.workers) {
+        w->scheduleStarted = false;  // a new pace, a new schedule
         w->wake.notify_all();
+    }
 }
 
 std::chrono::nanoseconds Pace()
@@ -282,7 +306,10 @@ void HandOver(UiChange& change)
     // that carries a screen reader's questions and answers. Watching without yielding, the
     // worker would keep them waiting for the rest of its time slice, milliseconds, and the
     // window would answer a screen reader that late.
-    const auto giveUp = std::chrono::steady_clock::now() + WatchTime;
+    // The watch (Tuning::Watch, 50 us) outlasts a change, a few microseconds of work for the
+    // UI thread; painting a frame or handling a person's input takes it longer, and the thread
+    // sleeps then.
+    const auto giveUp = std::chrono::steady_clock::now() + Tuning::Watch.load(std::memory_order_relaxed);
     while (!change.settled.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::yield();
     if (!change.settled.load(std::memory_order_acquire)) {
@@ -338,6 +365,8 @@ void SafePoint()
 void Hold(WorkerControl& control)
 {
     std::lock_guard guard(Q().lock);
+    if (!MayBeDelayed(control))
+        return;
     ++control.holds;
     control.wake.notify_all();  // a worker waiting for its turn stops there at once
 }
@@ -360,6 +389,12 @@ bool IsHeld(const WorkerControl& control)
 {
     std::lock_guard guard(Q().lock);
     return control.holds > 0;
+}
+
+std::chrono::steady_clock::time_point LastDue(const WorkerControl& control)
+{
+    std::lock_guard guard(Q().lock);
+    return control.lastDue;
 }
 
 bool IsParked(const WorkerControl& control)
@@ -386,6 +421,7 @@ void Abandon(WorkerControl& control)
     Queue& q = Q();
     std::lock_guard guard(q.lock);
     control.abandoned = true;
+    control.terminated = true;
     RefuseWhere(q, [&](const UiChange& change) { return change.worker == &control; });
     control.wake.notify_all();
 }

@@ -14,9 +14,11 @@
 // for its change when that happens is woken and unwound the same way.
 //
 // A pace (SetPace) spaces each worker's changes out in time, so that a person can watch a run
-// and act on it. The wait for the next change's turn is part of the safe point: a hold,
-// abandonment or Close during it takes effect at once, and a worker that has been told to
-// terminate (Terminate) is no longer paced, so that it ends without delay.
+// and act on it. It keeps a schedule: the k-th change of a worker is due k intervals after its
+// first one, so a late wake-up delays one change, not every change after it. After a hold the
+// schedule starts again from the Resume, so the time held is not made up in a burst. The wait
+// for a change's turn is part of the safe point: a hold, abandonment or Close during it takes
+// effect at once. A worker told to terminate (Terminate) is neither held nor paced from then on.
 //
 // Nothing here waits for a worker; workers wait for the UI thread and for their Resume.
 // Everything below is guarded by one lock, so that a worker's safe point and the UI thread's
@@ -39,8 +41,12 @@ struct WorkerControl {
     int holds = 0;           // Suspend count; the held creation counts as one
     bool abandoned = false;  // disposed of: refuse its changes, unwind it at its safe point
     bool parked = false;     // waiting at its safe point because it is held
-    bool terminated = false; // told to end: no longer paced
-    std::chrono::steady_clock::time_point nextTurn{};  // the earliest moment of its next change, when paced
+    std::atomic<bool> terminated{false};  // told to end; written under the lock, read by TThread::Terminated
+    // The pace's schedule: change `scheduled` after `scheduleStart` is due `scheduled` intervals
+    // after it. `lastDue` is when the change handed over last was due.
+    bool scheduleStarted = false;
+    std::chrono::steady_clock::time_point scheduleStart{}, lastDue{};
+    long scheduled = 0;
     long handedOver = 0;     // changes handed over so far
     long gate = -1;          // for tests: waits at its safe point from change number `gate` on (SetGate)
     bool atGate = false;     // waiting there
@@ -94,15 +100,17 @@ void Detach(WorkerControl& control);  // UI thread, when it is destroyed
 void Enter(WorkerControl& control);
 void SafePoint();
 
-// Any thread. Release undoes one Hold. Abandon refuses the worker's queued change and
-// notices, wakes it, and makes it unwind at its next safe point. Terminate ends the pacing of
-// the worker's remaining changes.
+// Any thread. Release undoes one Hold; Hold does nothing to a worker told to terminate.
+// Terminate marks the worker terminated and ends a wait for its turn. Abandon terminates it,
+// refuses its queued change and notices, wakes it, and makes it unwind at its next safe point.
 void Hold(WorkerControl& control);
 void Release(WorkerControl& control);
 void Terminate(WorkerControl& control);
 bool IsHeld(const WorkerControl& control);
 bool IsParked(const WorkerControl& control);
 void Abandon(WorkerControl& control);
+// For tests, any thread: when, under the pace, the worker's latest change was due.
+std::chrono::steady_clock::time_point LastDue(const WorkerControl& control);
 
 // For tests, any thread: the worker waits at its safe point before its change number `change`
 // (its first change is 0) and before every later one, until the gate is moved on or removed

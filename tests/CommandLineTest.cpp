@@ -96,8 +96,9 @@ private slots:
             QVERIFY2(text.contains(QString::fromUtf8(line)), line);
         // What Qt's geometry options do here, where the window keeps the form's size.
         QVERIFY(text.contains("-geometry and -qwindowgeometry only place the window: its size is always the form's."));
-        QVERIFY(text.contains("How it works"));
-        QVERIFY(text.contains("README.md"));
+        // Not installed beside this test, the design document is named where it is in the source.
+        QVERIFY2(text.endsWith("\nHow the worker and the window share the work:\ndocs/how-it-works.md in the source\n"),
+                 qPrintable(text));
     }
 
     // A help or a version that standard output does not take is a failure, named on standard

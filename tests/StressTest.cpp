@@ -8,8 +8,10 @@
 //
 //   stress_test [--sequences N] [--steps M] [--seed S]
 //
-// runs N sequences with the seeds S, S+1, ...; a failure prints its seed and its steps, and
-// "--seed <that seed> --sequences 1 --steps M" takes the same steps again.
+// runs N sequences (30 unless told) of M steps (60) with the seeds S, S+1, ... (1, 2, ...); a
+// failure prints its seed and its steps, and "--seed <that seed> --sequences 1 --steps M"
+// takes the same steps again. It ends with a line that starts PASS or FAIL; an unknown option
+// or a value that is not a whole number in range is named, with the usage, and exit code 2.
 
 #include "Application.h"
 #include "Unit1.h"
@@ -25,6 +27,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -454,15 +457,37 @@ int main(int argc, char** argv)
 
     long sequences = 30, steps = 60;
     std::uint64_t seed = 1;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    const auto refuse = [](const std::string& mistake) {
+        std::fprintf(stderr, "stress_test: %s\nusage: stress_test [--sequences N] [--steps M] [--seed S]\n",
+                     mistake.c_str());
+        return 2;
+    };
+    // A whole number from `least` to `most`, written in decimal digits and nothing else.
+    const auto number = [](const char* text, unsigned long long least, unsigned long long most,
+                           unsigned long long& value) {
+        if (*text < '0' || *text > '9')
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        value = std::strtoull(text, &end, 10);
+        return errno == 0 && *end == '\0' && value >= least && value <= most;
+    };
+    for (int i = 1; i < argc; i += 2) {
         const std::string flag = argv[i];
-        const long value = std::strtol(argv[i + 1], nullptr, 10);
-        if (flag == "--sequences")
-            sequences = value;
-        else if (flag == "--steps")
-            steps = value;
-        else if (flag == "--seed")
-            seed = static_cast<std::uint64_t>(value);
+        if (flag != "--sequences" && flag != "--steps" && flag != "--seed")
+            return refuse("unknown option '" + flag + "'");
+        if (i + 1 == argc)
+            return refuse(flag + " takes a number");
+        unsigned long long value = 0;
+        if (flag == "--seed") {
+            if (!number(argv[i + 1], 0, UINT64_MAX, value))
+                return refuse("--seed takes a whole number from 0 up, not '" + std::string(argv[i + 1]) + "'");
+            seed = value;
+        } else {
+            if (!number(argv[i + 1], 1, 1'000'000, value))
+                return refuse(flag + " takes a whole number from 1 to 1000000, not '" + std::string(argv[i + 1]) + "'");
+            (flag == "--sequences" ? sequences : steps) = static_cast<long>(value);
+        }
     }
 
     Totals totals;

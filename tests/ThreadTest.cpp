@@ -392,28 +392,78 @@ private slots:
         QVERIFY(heldLanded.empty());
     }
 
-    // With a pace, a worker hands its changes over at least the pace's interval apart. A
-    // hand-over happens after the worker's beforeChange and before the change is carried out,
-    // so change i is carried out at least an interval after beforeChange of change i - 1.
-    // (Only lower bounds: a busy machine can make a run slower, never faster.)
-    void aPaceSpacesAWorkersChangesOut()
+    // With a pace, the k-th change of a worker is due k intervals after its first, however
+    // late the worker was woken for the ones before: here change 10 is held up on the UI thread
+    // for four intervals, and the changes after it keep to the schedule rather than each
+    // starting a new interval from its own late start. No change is carried out before it is
+    // due. (Where the clock is read it gives lower bounds only, which a busy machine cannot
+    // break: how late the worker wakes is the benchmark's figure.)
+    void aPaceKeepsASchedule()
     {
         using namespace std::chrono;
-        const auto pace = milliseconds(20);
+        const auto pace = milliseconds(5);
+        constexpr int Changes = 30;
         UiThread::SetPace(pace);
         std::vector<int> landed;
-        std::vector<steady_clock::time_point> before(6), carried(6);
-        TWeak<Counter> worker = new Counter(6, landed);
-        worker->beforeChange = [&](int i) { before[i] = steady_clock::now(); };
-        worker->duringChange = [&](int i) { carried[i] = steady_clock::now(); };
+        std::vector<steady_clock::time_point> due(Changes), carried(Changes);
+        TWeak<Counter> worker = new Counter(Changes, landed);
+        Counter* counter = worker.get();
+        worker->duringChange = [&](int i) {
+            carried[i] = steady_clock::now();
+            due[i] = counter->LastDue();  // the worker waits for this change: it is alive
+            while (i == 10 && steady_clock::now() < carried[i] + 4 * pace) {
+                // a late change: the UI thread is busy for four intervals
+            }
+        };
         worker->FreeOnTerminate = true;
         worker->Resume();
-        WAIT_FOR(!worker);  // the worker has ended: what it recorded may be read here
-        QVERIFY(IsCount(landed, 6));
-        for (std::size_t i = 1; i < 6; ++i)
-            QVERIFY2(carried[i] - before[i - 1] >= milliseconds(20),
-                     qPrintable(QString("change %1 was carried out %2 us after change %3 was begun")
-                                    .arg(i).arg(duration_cast<microseconds>(carried[i] - before[i - 1]).count()).arg(i - 1)));
+        WAIT_FOR(!worker);
+        QVERIFY(IsCount(landed, Changes));
+        for (int k = 0; k < Changes; ++k) {
+            QVERIFY2(due[k] - due[0] == k * pace,
+                     qPrintable(QString("change %1 was due %2 us after change 0, not %3 us")
+                                    .arg(k).arg(duration_cast<microseconds>(due[k] - due[0]).count())
+                                    .arg(duration_cast<microseconds>(k * pace).count())));
+            QVERIFY2(carried[k] >= due[k], qPrintable(QString("change %1 was carried out before it was due").arg(k)));
+        }
+        // Change 11 was due before the late change 10 had finished: it was not given an
+        // interval of its own after it.
+        QVERIFY(due[11] < carried[10] + 4 * pace);
+    }
+
+    // After a hold, the schedule starts again from the Resume: the changes go on an interval
+    // apart from there, with no burst that makes up for the time held.
+    void afterAHoldTheScheduleStartsAgainFromTheResume()
+    {
+        using namespace std::chrono;
+        const auto pace = milliseconds(5);
+        constexpr int Changes = 20, HeldBefore = 8;
+        UiThread::SetPace(pace);
+        std::vector<int> landed;
+        std::vector<steady_clock::time_point> due(Changes);
+        TWeak<Counter> worker = new Counter(Changes, landed);
+        Counter* counter = worker.get();
+        worker->duringChange = [&](int i) { due[i] = counter->LastDue(); };
+        worker->FreeOnTerminate = true;
+        worker->SetGate(HeldBefore);
+        worker->Resume();
+        WAIT_FOR(worker->AtGate());
+        worker->Suspend();
+        worker->SetGate(-1);
+        WAIT_FOR(worker->Parked());
+        // Held past the moment the whole run would have been over on its first schedule.
+        const steady_clock::time_point firstEnd = due[0] + Changes * pace;
+        WAIT_FOR(steady_clock::now() > firstEnd);
+        const steady_clock::time_point resumed = steady_clock::now();
+        worker->Resume();
+        WAIT_FOR(!worker);
+        QVERIFY(IsCount(landed, Changes));
+        for (int k = 1; k < HeldBefore; ++k)
+            QCOMPARE(due[k] - due[0], k * pace);
+        QVERIFY2(due[HeldBefore] >= resumed, "the first change after the hold was due before the Resume");
+        for (int k = HeldBefore + 1; k < Changes; ++k)
+            QVERIFY2(due[k] - due[HeldBefore] == (k - HeldBefore) * pace,
+                     qPrintable(QString("change %1 was not due %2 intervals after the Resume").arg(k).arg(k - HeldBefore)));
     }
 
     // A worker waiting for its next turn, an hour away: a hold, Terminate, disposal or the end

@@ -10,6 +10,12 @@ sequences=${1:-500}
 closes=${2:-500}
 fuzzing=${3:-600}
 seed=$(date +%s)
+for count in "$sequences" "$closes" "$fuzzing"; do
+    if [ $# -gt 3 ] || ! [[ $count =~ ^[1-9][0-9]{0,5}$ ]]; then
+        echo "FAIL: each count is a whole number from 1 up"$'\n'"usage: $0 [sequences] [closes] [fuzzing seconds]" >&2
+        exit 2
+    fi
+done
 
 for preset in default asan tsan fuzz; do
     cmake --preset "$preset" >/dev/null
@@ -23,8 +29,8 @@ for preset in default asan tsan; do
 done
 for preset in default asan; do
     echo "== closes mid-run, $preset build"
-    env $(grep -v '^QT_QPA_PLATFORM' "build/$preset/tests/sanitizer.env" | sed '/^ASAN_OPTIONS/s/$/:fast_unwind_on_malloc=0/') \
-        tests/e2e/close_soak.sh "build/$preset/thread-sample" "$closes" "$seed"
+    tests/e2e/close_soak.sh "build/$preset/thread-sample" "$closes" "$seed"
 done
 echo "== fuzzing the form description reader for ${fuzzing}s"
 tests/fuzz/run.sh build/fuzz/tests/fuzz/form_fuzz "$fuzzing"
+echo "PASS: the random walk, $sequences sequences on each of the default, asan and tsan builds; $closes closes mid-run on each of the default and asan builds; ${fuzzing} s of fuzzing"

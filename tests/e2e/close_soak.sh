@@ -4,10 +4,28 @@
 # Usage: close_soak.sh <path to thread-sample> [times, default 100] [seed]
 
 source "$(dirname "$0")/desktop.sh"
+usage() { echo "FAIL: $1"$'\n'"usage: $0 <path to thread-sample> [times, default 100] [seed]" >&2; exit 2; }
+[ $# -ge 1 ] && [ $# -le 3 ] || usage "one to three arguments, not $#"
 program=$1
 times=${2:-100}
 seed=${3:-$(date +%s)}
+[ -x "$program" ] && [ -f "$program" ] || usage "no program at '$program'"
+[[ $times =~ ^[1-9][0-9]{0,5}$ ]] || usage "the times are a whole number from 1 up, not '$times'"
+[[ $seed =~ ^[0-9]{1,18}$ ]] || usage "the seed is a whole number, not '$seed'"
 RANDOM=$seed
+
+# A program of a sanitizer build gets the settings that ctest gives it (tests/CMakeLists.txt),
+# which its build tree keeps beside its tests: without LeakSanitizer's suppressions, Qt's own
+# allocations that live until exit would be reported as leaks. What the environment already
+# sets (ctest's, or the caller's) stays.
+settings=$(dirname "$program")/tests/sanitizer.env
+if [ -f "$settings" ]; then
+    while IFS='=' read -r name value; do
+        case $name in "" | QT_QPA_PLATFORM) continue ;; esac  # this test's windows are real ones
+        [ "$name" != ASAN_OPTIONS ] || value+=:fast_unwind_on_malloc=0  # as for every X test
+        [ -n "${!name:-}" ] || export "$name=$value"
+    done <"$settings"
+fi
 start_desktop
 
 states=(started running paused stopped)

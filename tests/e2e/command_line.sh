@@ -31,7 +31,7 @@ for help in -h --help; do
     for option in '--pace <N>' '-h, --help' '-v, --version'; do
         grep -qF -- "  $option " "$scratch/out" || die "$help does not list $option"
     done
-    grep -q 'How it works' "$scratch/out" || die "$help does not say where 'How it works' is"
+    grep -q 'how-it-works.md' "$scratch/out" || die "$help does not say where the design document is"
 done
 for version in -v --version; do
     run 0 "$version"

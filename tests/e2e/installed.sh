@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The installed program: cmake --install into a temporary prefix, the desktop entry, the icon
-# theme's files and the AppStream metadata checked with the desktop's own validators, the
-# manual page checked against the program and the files installed, then the program started
-# from the prefix the way a launcher would, from its desktop entry and from the entry's
-# slow-motion action.
+# The installed program: cmake --install into a temporary prefix (not the configured one), the
+# desktop entry, the icon theme's files and the AppStream metadata checked with the desktop's
+# own validators, the manual page checked against the program and the files installed, the
+# paths that --help and the page name checked against where the files are, then the program
+# started from the prefix the way a launcher would, from its desktop entry and from the
+# entry's slow-motion action. The build tree's install_manifest.txt, the user's record of
+# their own cmake --install, is left as it was.
 # Usage: installed.sh <build directory> <MAINICON.xpm>
 
 source "$(dirname "$0")/desktop.sh"
@@ -11,11 +13,20 @@ build=$1
 xpm=$2
 id=org.example.thread_sample
 start_desktop  # removes $E2E_TMP when the test ends
-prefix=$E2E_TMP/prefix
+prefix=$(realpath "$E2E_TMP")/prefix
 scratch=$E2E_TMP/scratch
 mkdir -p "$scratch"
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+[ "$prefix" != "$configured" ] || die "the test's prefix is the configured one, $configured"
 
-cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || die "cmake --install failed: $(cat "$scratch/install.log")"
+# Installed by the component that every install rule belongs to (CMakeLists.txt), so that
+# cmake writes its record into install_manifest_thread-sample.txt, not install_manifest.txt.
+manifest=$build/install_manifest.txt
+manifest_before=$(stat -c '%Y %s' "$manifest" 2>/dev/null && sha256sum <"$manifest" || echo none)
+cmake --install "$build" --prefix "$prefix" --component thread-sample >"$scratch/install.log" 2>&1 ||
+    die "cmake --install failed: $(cat "$scratch/install.log")"
+manifest_after=$(stat -c '%Y %s' "$manifest" 2>/dev/null && sha256sum <"$manifest" || echo none)
+[ "$manifest_before" = "$manifest_after" ] || die "the install changed $manifest"
 
 entry=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
@@ -83,7 +94,9 @@ same "$xpm" "$scratch/svg.png" "the scalable icon at its own size"
 # that --help lists, it shows the program's version, and its FILES are the files installed.
 page=$prefix/share/man/man1/thread-sample.1
 [ -f "$page" ] || die "not installed: share/man/man1/thread-sample.1"
-export LC_ALL=C.UTF-8 MANWIDTH=80
+# 80 columns for the page under /usr/local, and as many more as this test's longer prefix
+# takes, which a path cannot be broken to make room for.
+export LC_ALL=C.UTF-8 MANWIDTH=$((80 + ${#prefix} - ${#configured}))
 out=$(man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null) || die "man cannot read the page: $out"
 [ -z "$out" ] || die "man warns about the page: $out"
 man -P cat -l "$page" >"$scratch/man.txt" 2>"$scratch/man.err" || die "man -l failed: $(cat "$scratch/man.err")"
@@ -99,17 +112,16 @@ grep -q -- '-platform' "$scratch/help.txt" || die "--help does not mention Qt's 
 section OPTIONS | grep -q -- '-platform' || die "the page does not mention Qt's options"
 version=$("$prefix/bin/thread-sample" --version)
 tail -n1 "$scratch/man.txt" | grep -qF "$version " || die "the page's footer is '$(tail -n1 "$scratch/man.txt")', the program is '$version'"
-# Its FILES name the paths under the configured prefix; every file installed is among them,
-# and every one of them was installed.
-configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+# Its FILES name the paths under the prefix installed into; every file installed is among
+# them, and every one of them was installed.
 mapfile -t named < <(section FILES | sed -n 's/^       \(\/.*\)/\1/p')
 # What was installed is read from this test's own prefix: the build tree's install_manifest.txt
 # is rewritten by every cmake --install of it, another test's running at the same time too.
 mapfile -t installed < <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ ${#named[@]} -gt 0 ] || die "the page's FILES name nothing"
 for path in "${named[@]}"; do
-    [[ $path == "$configured"/* ]] || die "the page names $path, outside the prefix $configured"
-    pattern=${path#"$configured"/}
+    [[ $path == "$prefix"/* ]] || die "the page names $path, outside the prefix installed into, $prefix"
+    pattern=${path#"$prefix"/}
     found=
     for file in "${installed[@]}"; do
         # shellcheck disable=SC2053  # the page's * is a pattern
@@ -121,13 +133,18 @@ for file in "${installed[@]}"; do
     found=
     for path in "${named[@]}"; do
         # shellcheck disable=SC2053
-        [[ $file == ${path#"$configured"/} ]] && found=1
+        [[ $file == ${path#"$prefix"/} ]] && found=1
     done
     [ -n "$found" ] || die "$file is installed, but the page's FILES do not name it"
 done
-# --help names the installed README.
-readme=$(tail -n1 "$scratch/help.txt")
-[[ $readme == "$configured"/* && -f $prefix/${readme#"$configured"/} ]] || die "--help names $readme, which was not installed"
+# --help names the design document where it was installed, as the page does; so does the
+# program started through a link to it, as from a directory on the PATH.
+design=$prefix/share/doc/thread-sample/docs/how-it-works.md
+[ -f "$design" ] || die "not installed: ${design#"$prefix"/}"
+[ "$(tail -n1 "$scratch/help.txt")" = "$design" ] || die "--help names '$(tail -n1 "$scratch/help.txt")', not $design"
+grep -qxF "       $prefix/share/doc/thread-sample/docs/*.md" "$scratch/man.txt" || die "the page does not name the documents in docs/"
+ln -s "$prefix/bin/thread-sample" "$scratch/linked"
+[ "$("$scratch/linked" --help | tail -n1)" = "$design" ] || die "through a link, --help names '$("$scratch/linked" --help | tail -n1)'"
 
 # Started as a launcher starts it: the entry's command, found on the PATH, from elsewhere.
 command=$(key Exec | sed 's/ *%[a-zA-Z]//g')
@@ -148,4 +165,4 @@ PATH="$prefix/bin:$PATH" launch $action
 into_state paused
 choose_exit
 expect_exit_0 10 "the installed program in slow motion, after 終了"
-echo "PASS: installed into a prefix; desktop entry, metadata and icons valid and the same picture; the manual page agrees with --help and names every installed file; the installed program ran, paused in slow motion, and ended with exit code 0"
+echo "PASS: installed into a prefix other than the configured one, install_manifest.txt untouched; desktop entry, metadata and icons valid and the same picture; the manual page agrees with --help and names every installed file where it is, as --help names the design document; the installed program ran, paused in slow motion, and ended with exit code 0"

@@ -71,15 +71,16 @@ deb=$work/package/thread-sample_${version}_${arch}.deb
 [ -f "$deb" ] || die "no $(basename "$deb") was built; there are: $(ls "$work/package")"
 echo "Built $(basename "$deb") in $((SECONDS - start)) s"
 
-# What it holds: every file under /usr, the desktop integration, the page and the README as
-# --help names them, the copyright file and the changelog; its dependencies from the libraries
+# What it holds: every file under /usr, the desktop integration, the page, the README and the
+# design document as --help names them, the copyright file and the changelog; its dependencies from the libraries
 # the program links.
 dpkg-deb -c "$deb" | awk '{print substr($6, 2)}' | sed 's|/$||' | grep -v '^$' >"$work/contents"
 bad=$(grep -v -e '^/usr$' -e '^/usr/' "$work/contents" || true)
 [ -z "$bad" ] || die "the package installs outside /usr: $bad"
 for file in /usr/bin/thread-sample /usr/share/applications/$id.desktop /usr/share/metainfo/$id.metainfo.xml \
     /usr/share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/$id.png /usr/share/icons/hicolor/scalable/apps/$id.svg \
-    /usr/share/man/man1/thread-sample.1.gz /usr/share/doc/thread-sample/{README.md,LICENSE,copyright,changelog.gz}; do
+    /usr/share/man/man1/thread-sample.1.gz /usr/share/doc/thread-sample/{README.md,LICENSE,copyright,changelog.gz} \
+    /usr/share/doc/thread-sample/docs/how-it-works.md; do
     grep -qxF "$file" "$work/contents" || die "the package lacks $file"
 done
 # Depends is checked against the libraries the packaged program links, not against a list of
@@ -156,15 +157,20 @@ $(diff <(sort "$work/contents") <(sort "$work/installed"))"
 
 # man finds the package's page, and shows it.
 [ "$(man -w thread-sample)" = /usr/share/man/man1/thread-sample.1.gz ] || die "man -w finds '$(man -w thread-sample)'"
-MANWIDTH=80 man -P cat thread-sample >"$work/man.txt" 2>"$work/man.err" || die "man thread-sample: $(cat "$work/man.err")"
+# The page it found, formatted from the file itself: man keeps formatted pages of /usr in
+# /var/cache/man, and one an earlier package of the same version left there (its page has
+# the same date) would be shown in its place.
+MANWIDTH=80 man -P cat -l /usr/share/man/man1/thread-sample.1.gz >"$work/man.txt" 2>"$work/man.err" ||
+    die "man thread-sample: $(cat "$work/man.err")"
 [ ! -s "$work/man.err" ] || die "man thread-sample: $(cat "$work/man.err")"
 grep -qE '^ +thread-sample +- +a +window' "$work/man.txt" || die "man thread-sample shows: $(head -n 8 "$work/man.txt")"
 tail -n1 "$work/man.txt" | grep -qF "thread-sample $version " || die "the page is not of $version: $(tail -n1 "$work/man.txt")"
 grep -qF /usr/share/doc/thread-sample/README.md "$work/man.txt" || die "the page does not name the README"
-# --help names the README as it is installed.
-readme=$(thread-sample --help | tail -n1)
-if [ "$readme" != /usr/share/doc/thread-sample/README.md ] || [ ! -f "$readme" ]; then
-    die "--help names '$readme'"
+grep -qF '/usr/share/doc/thread-sample/docs/*.md' "$work/man.txt" || die "the page does not name the documents in docs/"
+# --help names the design document as it is installed.
+design=$(thread-sample --help | tail -n1)
+if [ "$design" != /usr/share/doc/thread-sample/docs/how-it-works.md ] || [ ! -f "$design" ]; then
+    die "--help names '$design'"
 fi
 
 # 4. The program, started as a launcher starts it from the installed entry and from its

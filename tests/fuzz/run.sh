@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Runs the form description fuzzer for a while from the seed corpus, without changing it, and
-# prints libFuzzer's figures. An input that makes it fail is kept in the build tree, in
-# fuzz-artifacts/ next to the fuzzer. Usage: run.sh <fuzzer> <seconds> [more libFuzzer flags]
+# prints libFuzzer's figures, then a line that starts PASS or FAIL. An input that makes it fail
+# is kept in the build tree, in fuzz-artifacts/ next to the fuzzer.
+# Usage: run.sh <fuzzer> <seconds> [more libFuzzer flags, -name=value]
 # The memory limits: the largest window a description may ask for takes about 270 MB to draw
 # into (FormReader.h), and the fuzzer itself about 100 MB; an input that takes more than
 # 1024 MB in all, or 512 MB in one allocation, is reported as out of memory.
 set -euo pipefail
+usage() { echo "FAIL: $1"$'\n'"usage: $0 <fuzzer> <seconds> [more libFuzzer flags, -name=value]" >&2; exit 2; }
+[ $# -ge 2 ] || usage "the fuzzer and the seconds to run it are needed"
 fuzzer=$1 seconds=$2
 shift 2
+[ -x "$fuzzer" ] && [ -f "$fuzzer" ] || usage "no fuzzer at '$fuzzer' (cmake --preset fuzz && cmake --build --preset fuzz builds build/fuzz/tests/fuzz/form_fuzz)"
+[[ $seconds =~ ^[0-9]+$ ]] && [ "$seconds" -gt 0 ] || usage "the seconds are a whole number from 1 up, not '$seconds'"
+for flag in "$@"; do
+    [[ $flag == -?*=* ]] || usage "libFuzzer's flags are written -name=value, not '$flag'"
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus"
@@ -27,3 +35,5 @@ if grep -q -E 'ERROR|SUMMARY|deadly signal|Test unit written' "$work/log"; then
     exit 1
 fi
 grep -q 'DONE' "$work/log" || { echo "FAIL: the fuzzer did not finish" >&2; exit 1; }
+stat() { sed -n "s/^stat::$1: *//p" "$work/log" | tail -n1; }
+echo "PASS: $(stat number_of_executed_units) inputs in $seconds s, $(stat new_units_added) of them new to the corpus, at most $(stat peak_rss_mb) MB; no crash, hang, leak or excess of memory"

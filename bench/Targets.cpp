@@ -1,0 +1,106 @@
+#include "Targets.h"
+
+#include "Measure.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double Most(const Results& r, const std::string& figure, const std::string& platform, const std::string& contender)
+{
+    const std::vector<double> v = r.Values(figure, platform, contender);
+    return v.empty() ? NAN : *std::max_element(v.begin(), v.end());
+}
+
+}  // namespace
+
+bool Target::Met() const
+{
+    switch (compare) {
+    case AtMost: return value <= limit;
+    case Exactly: return value == limit;
+    case AtLeast: return value >= limit;
+    case Within: return std::abs(value) <= limit;
+    }
+    return false;
+}
+
+const char* Target::Sign(bool ascii) const
+{
+    switch (compare) {
+    case AtMost: return ascii ? "<=" : "≤";
+    case Exactly: return "=";
+    case AtLeast: return ascii ? ">=" : "≥";
+    case Within: return ascii ? "+-" : "±";
+    }
+    return "?";
+}
+
+double PairedRatio(const Results& r, const std::string& platform, const std::string& figure, const std::string& a,
+                   const std::string& b, const std::string& figureB)
+{
+    std::vector<double> ratios;
+    for (const Sample& s : r.Samples())
+        if (s.figure == figure && s.platform == platform && s.contender == a) {
+            const double other = r.Value(figureB.empty() ? figure : figureB, platform, b, s.rep);
+            if (!std::isnan(other) && other > 0)
+                ratios.push_back(s.value / other);
+        }
+    return Median(ratios);
+}
+
+double PacedError(const Results& r, const std::string& platform, int pace)
+{
+    std::vector<double> errors;
+    for (double ms : r.Values(Name::Paced(pace), platform, Name::Product))
+        errors.push_back(100 * (ms / Name::PacedDueMs(pace) - 1));
+    return Median(errors);
+}
+
+std::vector<Target> Targets(const Results& r, const Options& o)
+{
+    std::vector<Target> t;
+    for (const QString& p : o.platforms) {
+        const std::string platform = p.toStdString();
+        t.push_back({"full run ÷ peer", platform, PairedRatio(r, platform, Name::FullRun, Name::Product, Name::Peer),
+                     0.2, Target::AtMost});
+        t.push_back({"full run ÷ floor", platform, PairedRatio(r, platform, Name::FullRun, Name::Product, Name::Floor),
+                     2.5, Target::AtMost});
+        t.push_back({"UI thread's longest piece of work in a run (ms, median)", platform,
+                     Median(r.Values(Name::LongestPiece, platform, Name::Product)), 1, Target::AtMost});
+        t.push_back({"input delay p99, worst run (ms)", platform, Most(r, Name::InputDelay.p99, platform, Name::Product),
+                     16, Target::AtMost});
+        t.push_back({"input delay median, worst run (ms)", platform,
+                     Most(r, Name::InputDelay.median, platform, Name::Product), 2, Target::AtMost});
+        t.push_back({"lines after Pause, most in a trial", platform, Most(r, Name::PauseMost, platform, Name::Product),
+                     1, Target::AtMost});
+        t.push_back({"lines after Stop, most in a trial", platform, Most(r, Name::StopMost, platform, Name::Product), 1,
+                     Target::AtMost});
+        t.push_back({"idle second: UI thread's wake-ups (median)", platform,
+                     Median(r.Values(Name::IdleWakeUps, platform, Name::Product)), 0, Target::AtMost});
+        for (int pace : o.paces)
+            t.push_back({Name::Paced(pace) + ": error (%)", platform, PacedError(r, platform, pace), 2, Target::Within});
+    }
+    const std::string main = o.platforms[0].toStdString();
+    t.push_back({"screen reader's answer p99 during a run ÷ the bus's round trip p99", main,
+                 PairedRatio(r, main, Name::ReaderRun.p99, Name::Product, Name::Floor, Name::ReaderBus.p99), 2,
+                 Target::AtMost});
+    t.push_back({"screen reader's answer p99 during a run ÷ peer's", main,
+                 PairedRatio(r, main, Name::ReaderRun.p99, Name::Product, Name::Peer), 1, Target::AtMost});
+    const std::string last = Name::PerLineCost(o.lines);
+    t.push_back({last + " ÷ at 5000", main, PairedRatio(r, main, last, Name::Product, Name::Product, Name::PerLineCost(5000)),
+                 1.5, Target::AtMost});
+    // Memory: the largest growth from 10 runs to all of them in any repetition.
+    double growth = NAN;
+    for (int rep = 0; rep < o.longReps; ++rep) {
+        const double all = r.Value(Name::MemoryAfterRuns(o.runs), main, Name::Product, rep);
+        const double ten = r.Value(Name::MemoryAfterRuns(10), main, Name::Product, rep);
+        if (!std::isnan(all - ten))
+            growth = std::isnan(growth) ? all - ten : std::max(growth, all - ten);
+    }
+    t.push_back({Name::MemoryAfterRuns(o.runs) + " − after 10, worst (MiB)", main, growth, 1, Target::AtMost});
+    t.push_back({Name::ThreadsLeftBehind, main, Most(r, Name::ThreadsLeftBehind, main, Name::Product), 0,
+                 Target::Exactly});
+    return t;
+}
