@@ -41,12 +41,13 @@ done
 # hidden with the frame still in flight; when the two cross, the program aborts. So every
 # frame the window asked to be told of has been answered before the program destroys its
 # toplevel or ends, on the wire between the program and Weston. Weston's answers reach the
-# program 100 ms late, as from a busy compositor, so that a program that did not wait for
-# them would end with one in flight. (A paced run of 200 lines a second; three closes with
+# program 30 ms late, as from a busy compositor, so that a program that did not wait for them
+# would end with one in flight; well under 100 ms, after which Qt's Wayland plugin stops
+# waiting for a frame's answer and the program goes on without it. (A paced run of 200 lines a second; three closes with
 # 終了, and one by SIGTERM, sent twice to the proxy, which passes it on: the second, which may
 # come while the program waits for its last frame, changes nothing.)
 for round in 1 2 3 4; do
-    launch_wayland --wire=100 wl-1 env --default-signal "$program" --pace 200
+    launch_wayland --wire=30 wl-1 env --default-signal "$program" --pace 200
     what="closed mid-run ($round of 4)"
     reader wait 1000 || die "$what: the window cannot be read over the accessibility bus"
     reader press 開始
