@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Set-up, build and run on a fresh Debian 12 machine, as root or with sudo:
+# Set-up, build and run on a fresh Debian 12 or Debian 13 machine, as root or with sudo:
 #   ./build.sh run [OPTIONS]
 #                      installs what is missing, builds, opens the window; the program's
 #                      options (thread-sample --help) go to it: ./build.sh run --pace 500
@@ -19,12 +19,16 @@ cd "$(dirname "$0")"
 # pkg-config and libdbus-1-dev: the benchmark's screen reader (bench/Reader.cpp).
 # g++-mingw-w64-x86-64-posix: the portable build's syntax check for Windows (tests/windows_syntax.sh).
 # qt6-translations-l10n: Qt's own texts (the text box's context menu) in the user's language.
+# Each name is one that Debian 12 and Debian 13 both have (libclang-rt-dev, not one clang
+# version's); libwayland-dev and wayland-protocols: the protocols' descriptions, by which
+# tests/e2e/wayland_wire.py reads what the program says to the compositor.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland libxkbcommon-dev libx11-dev libxcb1-dev fonts-ipafont-gothic
     pkg-config libdbus-1-dev qt6-translations-l10n)
 # xclip: another program's clipboard, for the tests' pastes.
-test_packages=(xvfb openbox xdotool x11-utils wmctrl xclip imagemagick clang libclang-rt-14-dev llvm
+test_packages=(xvfb openbox xdotool x11-utils wmctrl xclip imagemagick clang libclang-rt-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3 python3-gi gir1.2-atspi-2.0
-    build-essential debhelper dpkg-dev lintian man-db libsm-dev weston g++-mingw-w64-x86-64-posix)
+    build-essential debhelper dpkg-dev lintian man-db libsm-dev weston libwayland-dev wayland-protocols
+    g++-mingw-w64-x86-64-posix)
 bench_packages=(xvfb openbox dbus-daemon at-spi2-core libglib2.0-bin)
 package_packages=(build-essential debhelper dpkg-dev)
 

@@ -8,6 +8,7 @@
 #include "Measure.h"
 #include "UiWork.h"
 
+#include "Thread.h"
 #include "Tuning.h"
 #include "UiThread.h"
 
@@ -303,8 +304,9 @@ double MiB(long kib)
 }
 
 // One sequence: full runs, then as many Pause-then-Stop cycles, with resident memory noted
-// after 1, 10 and all of the runs and after the cycles, and the thread count checked after
-// each run and cycle. Each repetition goes on from where the last one left the process.
+// after 1, 10 and all of the runs and after the cycles, and the layer's running workers
+// counted after each run and cycle (the process's threads only noted: the toolkit starts and
+// ends threads of its own). Each repetition goes on from where the last one left the process.
 void Memory(Bench& b, int, const Emit& record)
 {
     const int threads = ThreadCount();
@@ -312,7 +314,7 @@ void Memory(Bench& b, int, const Emit& record)
     record(Name::ThreadsBefore, Name::Product, "", threads);
     for (int run = 1; run <= b.options.runs; ++run) {
         b.product.FullRun();
-        leftBehind += !ThreadCountSettlesAt(threads);
+        leftBehind += TThread::RunningCount() != 0;
         if (run == 1 || run == 10 || run == b.options.runs)
             record(Name::MemoryAfterRuns(run), Name::Product, "MiB", MiB(ResidentKiB()));
     }
@@ -324,7 +326,7 @@ void Memory(Bench& b, int, const Emit& record)
         RunUntil([&] { return b.product.Held(); }, "a paused worker was never held");
         b.product.PressStop();
         RunUntil([&] { return !b.product.Active(); }, "a paused worker did not end on Stop");
-        leftBehind += !ThreadCountSettlesAt(threads);
+        leftBehind += TThread::RunningCount() != 0;
     }
     record(Name::MemoryAfterCycles(b.options.runs), Name::Product, "MiB", MiB(ResidentKiB()));
     record(Name::ThreadsLeftBehind, Name::Product, "", leftBehind);

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include <sys/resource.h>
 
@@ -89,17 +88,6 @@ double LoadAverage()
     double load = NAN;
     loadavg >> load;
     return load;
-}
-
-bool ThreadCountSettlesAt(int n)
-{
-    const Clock::time_point start = Clock::now();
-    while (ThreadCount() != n) {
-        if (MillisecondsSince(start) > 200)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 double Percentile(std::vector<double> values, double p)

@@ -33,9 +33,6 @@ long ThreadSleeps();
 double ProcessorMs();
 // The machine's load average over the last minute, as the kernel reports it.
 double LoadAverage();
-// Whether the thread count comes to n within 200 ms. The kernel goes on counting a thread for
-// a moment after a join on it has returned, while it finishes tearing it down.
-bool ThreadCountSettlesAt(int n);
 
 // The value below which a fraction p (0..1) of the values lie, by nearest rank.
 double Percentile(std::vector<double> values, double p);

@@ -51,6 +51,9 @@ start_desktop() {
     # session gives one to every program in it, the window manager included; without one Qt
     # makes its own in /tmp and says so at every start.
     export XDG_RUNTIME_DIR="$E2E_TMP"
+    # A desktop session's locale is a UTF-8 one. Outside one (a fresh minimal system has no
+    # locale set) Qt takes C.UTF-8 itself and says so at every start: take it here.
+    [ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
     exec {displayfd}>"$E2E_TMP/display"
     Xvfb -displayfd "$displayfd" -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
     XVFB_PID=$!

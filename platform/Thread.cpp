@@ -114,6 +114,12 @@ void TThread::Finished()
         Application->ShowExceptionLater(*failure);
 }
 
+int TThread::RunningCount()
+{
+    const auto& live = LiveThreads();
+    return int(std::count_if(live.begin(), live.end(), [](const TThread* t) { return t->thread_.joinable(); }));
+}
+
 void TThread::EndAll()
 {
     UiThread::Close();

@@ -59,6 +59,10 @@ public:
     // For tests: when, under the pace (UiThread::SetPace), its latest change was due.
     std::chrono::steady_clock::time_point LastDue() const { return UiThread::LastDue(control_); }
 
+    // The worker threads that are running, held or not: started and not yet joined. UI thread
+    // only. How tests and the benchmark see that none is left behind.
+    static int RunningCount();
+
     // The name every worker thread carries in the system, as debuggers and top show it, where
     // the system and the build name threads (ThreadName.h).
     static constexpr const char* ThreadName = "TThread";

@@ -501,9 +501,8 @@ int main(int argc, char** argv)
         Application->Run();
         delete Application;  // the exit processing
         Application = nullptr;
-        if (failure.isEmpty() && WorkerThreadCount() != 0)
-            failure = QString("%1 worker threads are left after the exit processing (threads: %2)")
-                          .arg(WorkerThreadCount()).arg(ThreadNames().join(", "));
+        if (failure.isEmpty() && TThread::RunningCount() != 0)
+            failure = QString("%1 worker threads are left after the exit processing").arg(TThread::RunningCount());
         ++totals.sequences;
         if (!failure.isEmpty()) {
             std::printf("FAIL: seed %llu: %s\nsteps:\n", static_cast<unsigned long long>(seed), qPrintable(failure));

@@ -1,13 +1,12 @@
 #pragma once
 // Shared by the test programs: a main that runs on Qt's offscreen platform unless told
-// otherwise, the process's thread count, and a watcher that reads and dismisses error boxes.
+// otherwise, the check that no worker thread is left, and a watcher that reads and dismisses
+// error boxes.
 
 #include "Thread.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
@@ -18,45 +17,15 @@
 
 #include <chrono>
 #include <functional>
-#include <fstream>
-#include <string>
 #include <thread>
 #include <utility>
 
-// Threads of this process, as the kernel counts them.
-inline int ThreadCount()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "Threads:") {
-            int n = 0;
-            status >> n;
-            return n;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
-
-// The kernel goes on counting a thread for a moment after a join on it has returned, while it
-// finishes tearing the thread down. Waits up to 200 ms for the count to come to n, without
-// running the event loop, so that only that tear-down can bring it there.
-inline bool ThreadCountSettlesAt(int n)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (ThreadCount() != n) {
-        if (clock.elapsed() > 200)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-#define VERIFY_THREAD_COUNT(n)                                                              \
-    QVERIFY2(ThreadCountSettlesAt(n),                                                       \
-             qPrintable(QString("%1 threads, expected %2").arg(ThreadCount()).arg(n)))
+// The layer's own count of its running worker threads (TThread::RunningCount), not the
+// process's threads: the toolkit starts and ends threads of its own, more of them in newer
+// releases, and a check on their number would fail while the program is fine.
+#define VERIFY_RUNNING_WORKERS(n)                                                            \
+    QVERIFY2(TThread::RunningCount() == (n),                                                 \
+             qPrintable(QString("%1 worker threads running, expected %2").arg(TThread::RunningCount()).arg(n)))
 
 // Runs the UI thread's event loop, as the program's own loop would, until done() holds or
 // timeoutMs have passed; returns done(). (QTest's QTRY_ macros sleep between two passes of
@@ -84,25 +53,6 @@ inline void ProcessPending(int passes = 20)
 {
     for (int i = 0; i < passes; ++i)
         QCoreApplication::processEvents();
-}
-
-// The names of this process's threads.
-inline QStringList ThreadNames()
-{
-    QStringList names;
-    QDir tasks("/proc/self/task");
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + "/comm"));
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromUtf8(comm.readAll()).trimmed();
-    }
-    return names;
-}
-
-// Worker threads (TThread) that exist in the system right now.
-inline int WorkerThreadCount()
-{
-    return ThreadNames().count(TThread::ThreadName);
 }
 
 // Every message box that opens while the watcher exists is recorded and dismissed with OK.

@@ -74,13 +74,10 @@ bool IsCount(const std::vector<int>& landed, std::size_t n)
 class ThreadTest : public QObject {
     Q_OBJECT
 
-    int baseline_ = 0;
-
 private slots:
     void init()
     {
         Application = new TApplication;
-        baseline_ = ThreadCount();
     }
 
     void cleanup()
@@ -88,7 +85,7 @@ private slots:
         UiThread::SetPace(std::chrono::nanoseconds(0));
         delete Application;
         Application = nullptr;
-        VERIFY_THREAD_COUNT(baseline_);  // no worker thread is left behind
+        VERIFY_RUNNING_WORKERS(0);  // no worker thread is left behind
     }
 
     // A worker watches for its change to be carried out for a moment, then sleeps until it
@@ -221,7 +218,6 @@ private slots:
     {
         QFETCH(bool, resumedFirst);
         std::vector<int> landed;
-        const int before = ThreadCount();
         auto* worker = new Counter(1000000, landed);
         if (resumedFirst) {
             worker->Resume();
@@ -230,8 +226,9 @@ private slots:
         }
         WAIT_FOR(worker->Parked());
         const std::size_t atDisposal = landed.size();
+        VERIFY_RUNNING_WORKERS(1);
         delete worker;
-        VERIFY_THREAD_COUNT(before);  // its thread has ended
+        VERIFY_RUNNING_WORKERS(0);  // its thread has ended
         ProcessPending();
         QCOMPARE(landed.size(), atDisposal);
     }
@@ -241,13 +238,13 @@ private slots:
     void disposingARunningThreadEndsIt()
     {
         std::vector<int> landed;
-        const int before = ThreadCount();
         auto* worker = new Counter(1000000, landed);
         worker->Resume();
         WAIT_FOR(landed.size() >= 10);
         const std::size_t atDisposal = landed.size();
+        VERIFY_RUNNING_WORKERS(1);
         delete worker;  // not touching the events: its next change is waiting, or about to
-        VERIFY_THREAD_COUNT(before);
+        VERIFY_RUNNING_WORKERS(0);
         ProcessPending();
         QCOMPARE(landed.size(), atDisposal);
     }
@@ -388,8 +385,9 @@ private slots:
         const std::size_t atClose = landed.size();
         ProcessPending();
         QCOMPARE(landed.size(), atClose);
+        VERIFY_RUNNING_WORKERS(2);
         TThread::EndAll();  // joins both and deletes them
-        VERIFY_THREAD_COUNT(baseline_);
+        VERIFY_RUNNING_WORKERS(0);
         QCOMPARE(landed.size(), atClose);
         QVERIFY(heldLanded.empty());
     }

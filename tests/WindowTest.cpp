@@ -101,6 +101,10 @@ public:
         previousHandler_ = qInstallMessageHandler(&LeaveOutPopupWarnings);
         QPlainTextEdit* edit = Form1->Memo1->Edit();
         const QPoint at = edit->viewport()->rect().center();
+        // The pointer is put where the menu is asked for, as a person's right click puts it:
+        // with the pointer left elsewhere, Qt 6.8's menu closed on the click below without
+        // carrying out the item (Qt 6.4's carried it out).
+        QTest::mouseMove(edit->viewport(), at);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
         QApplication::sendEvent(edit->viewport(), &event);
         menu_ = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -152,8 +156,6 @@ void Type(QWidget* widget, const QKeySequence& keys)
 class WindowTest : public QObject {
     Q_OBJECT
 
-    int baseline_ = 0;
-
     // One step of a sequence: S, T, P, R press Start, Stop, Pause, Resume (disabled buttons
     // ignore the click); W lets the run write some lines; H waits until the worker is held;
     // E waits until the latest worker has ended and disposed of itself. G0 to G3 let the
@@ -197,14 +199,13 @@ private slots:
         Application->CreateForm(&Form1);
         Form1->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Window()));
-        baseline_ = ThreadCount();
     }
 
     void cleanup()
     {
         delete Application;  // the exit processing, as after WinMain
         Application = nullptr;
-        VERIFY_THREAD_COUNT(baseline_);
+        VERIFY_RUNNING_WORKERS(0);
     }
 
     // Each step is "<step>:<flags after it>"; every sequence starts from the window as it opens.
@@ -253,7 +254,7 @@ private slots:
             QVERIFY2(Flags() == flags,
                      qPrintable(QString("after step %1 expected %2, saw %3").arg(action, flags, Flags())));
         }
-        WAIT_FOR(ThreadCount() == baseline_);
+        WAIT_FOR(TThread::RunningCount() == 0);
     }
 
     void aFullRunWritesZeroToFiveThousand()
@@ -336,7 +337,7 @@ private slots:
         const QStringList held = Lines();
         Press(Form1->Button2);
         QVERIFY(!Form1->Thread);
-        VERIFY_THREAD_COUNT(baseline_);
+        VERIFY_RUNNING_WORKERS(0);
         QCOMPARE(Flags(), QString("1000"));
         ProcessPending();
         QCOMPARE(Lines(), held);

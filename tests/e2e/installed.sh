@@ -42,8 +42,24 @@ done
 # The validators: any hint, warning or error fails.
 out=$(desktop-file-validate "$entry" 2>&1) || die "desktop-file-validate failed: $out"
 [ -z "$out" ] || die "desktop-file-validate: $out"
-out=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1) || die "appstreamcli validate: $out"
-out=$(appstreamcli validate-tree --no-net --strict "$prefix" 2>&1) || die "appstreamcli validate-tree: $out"
+# AppStream 1.0 (Debian 13) asks every component for a <developer> and a homepage. The project
+# has no web page, and the metadata names none rather than a made-up one: for a component that
+# has none, AppStream lets url-homepage-missing alone of its warnings be taken down to pedantic,
+# which --strict lets through. AppStream 0.16 (Debian 12) knows neither that hint nor the
+# <developer> element, which it reports as an unknown tag: there that element is the one
+# unknown tag let through.
+if dpkg --compare-versions "$(appstreamcli --version | sed -n 's/^AppStream version: *//p')" ge 1.0; then
+    leniency=(--override=url-homepage-missing=pedantic)
+else
+    leniency=(--override=unknown-tag=pedantic)
+fi
+appstream() {
+    local out
+    out=$(appstreamcli "$@" --no-net --strict --pedantic "${leniency[@]}" 2>&1) || die "appstreamcli $1: $out"
+    ! grep -E 'unknown-tag' <<<"$out" | grep -v 'unknown-tag developer$' || die "appstreamcli $1: $out"
+}
+appstream validate "$metainfo"
+appstream validate-tree "$prefix"
 
 # The desktop entry's keys: key NAME, of the entry itself; key NAME GROUP, of another group.
 key() { desktop_key "$entry" "$@"; }

@@ -84,16 +84,50 @@ for file in /usr/bin/thread-sample /usr/share/applications/$id.desktop /usr/shar
     /usr/share/doc/thread-sample/docs/how-it-works.md; do
     grep -qxF "$file" "$work/contents" || die "the package lacks $file"
 done
+# Depends is checked against the libraries the packaged program links, not against a list of
+# package names: a library's package is named differently from one release to the next (Qt's
+# libqt6core6 on Debian 12 is libqt6core6t64 on Debian 13). Each library the program needs
+# (its ELF NEEDED entries), found as the loader finds it, belongs to an installed package,
+# which Depends must name.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6; do
-    [[ ", $depends" == *", $library "* ]] || die "Depends lacks $library: $depends"
+dpkg-deb -x "$deb" "$work/unpacked"
+program=$work/unpacked/usr/bin/thread-sample
+needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+for qt in libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6; do
+    grep -qxF "$qt" <<<"$needed" || die "the program does not link $qt; it links: $(paste -sd ' ' <<<"$needed")"
+done
+depended=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/:.*//; s/ //g' | grep -v '^$')
+for soname in $needed; do
+    # "soname => path (address)", or "path (address)" for the dynamic loader itself.
+    path=$(ldd "$program" | awk -v soname="$soname" '
+        $1 == soname && $2 == "=>" { print $3; exit }
+        substr($1, length($1) - length(soname)) == "/" soname { print $1; exit }')
+    [ -n "$path" ] || die "the loader does not find $soname, which the program links"
+    # dpkg knows a file by the path its package gave it, under /lib or under /usr/lib.
+    package=
+    for candidate in "$path" "$(realpath "$path")" "/usr${path#/usr}" "${path#/usr}"; do
+        package=$(dpkg-query -S "$candidate" 2>/dev/null | head -n1 | cut -d: -f1) && [ -n "$package" ] && break
+    done
+    [ -n "$package" ] || die "no installed package holds $path ($soname)"
+    grep -qxF "$package" <<<"$depended" || die "Depends lacks $package, which holds $soname: $depends"
 done
 # shellcheck disable=SC2016  # a literal ${
 [[ $depends != *'${'* ]] || die "Depends has an unexpanded variable: $depends"
 
 # 2. Lintian, on the whole upload: the package, its debugging symbols and the build record.
 changes=$work/package/thread-sample_${version}_${arch}.changes
-lintian --fail-on error,warning --display-info "$changes" >"$work/lintian.log" 2>&1 || die "lintian: $(cat "$work/lintian.log")"
+# Lintian validates the AppStream metadata with appstreamcli validate-tree, and with AppStream
+# 1.0 (Debian 13) reports the missing homepage as a failed validation. The project has no web
+# page and names none rather than a made-up one (tests/e2e/installed.sh): where the package's
+# files pass that validation with that one warning let through, as AppStream allows for a
+# component without a homepage, that tag of lintian's is left out; anything else fails here.
+suppressed=()
+if ! appstreamcli validate-tree --no-net "$work/unpacked" >"$work/appstream.log" 2>&1; then
+    appstreamcli validate-tree --no-net --override=url-homepage-missing=pedantic "$work/unpacked" >"$work/appstream.log" 2>&1 ||
+        die "appstreamcli validate-tree on the package's files: $(cat "$work/appstream.log")"
+    suppressed=(--suppress-tags appstream-metadata-validation-failed)
+fi
+lintian --fail-on error,warning --display-info "${suppressed[@]}" "$changes" >"$work/lintian.log" 2>&1 || die "lintian: $(cat "$work/lintian.log")"
 ! grep -E '^[EW]: ' "$work/lintian.log" || die "lintian: $(cat "$work/lintian.log")"
 echo "lintian: no error or warning$(grep -E '^I: ' "$work/lintian.log" | sed 's/^/; /' | tr -d '\n')"
 

@@ -37,6 +37,11 @@ import gi
 # The bindings warn of their older names for the interfaces used here, which still work.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
+# An interface's calls are made through the interface, Atspi.Text.get_text(accessible, ...),
+# which every release's bindings have, not as methods of the accessible: newer bindings
+# (at-spi2-core 2.56, Debian 13) give Atspi.Accessible a get_text() of its own, which returns
+# the interface and hides the interface's call of that name.
+
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
@@ -102,10 +107,9 @@ def has(accessible, state):
 
 
 def text_of(accessible):
-    text = accessible.get_text_iface()
-    if text is None:
+    if "Text" not in accessible.get_interfaces():
         fail("the list offers no text")
-    return text.get_text(0, text.get_character_count())
+    return Atspi.Text.get_text(accessible, 0, Atspi.Text.get_character_count(accessible))
 
 
 def counted(lines):
@@ -115,14 +119,13 @@ def counted(lines):
 
 def press(accessible):
     """Carries out what a reader offers as pressing or clicking it."""
-    action = accessible.get_action_iface()
-    if action is None:
+    if "Action" not in accessible.get_interfaces():
         fail(f"'{accessible.get_name()}' offers no action")
-    names = [action.get_action_name(i) for i in range(action.get_n_actions())]
+    names = [Atspi.Action.get_action_name(accessible, i) for i in range(Atspi.Action.get_n_actions(accessible))]
     chosen = next((n for n in ("Press", "Click") if n in names), None)
     if chosen is None:
         fail(f"'{accessible.get_name()}' offers {names}, neither Press nor Click")
-    action.do_action(names.index(chosen))
+    Atspi.Action.do_action(accessible, names.index(chosen))
 
 
 class Window:
@@ -260,7 +263,7 @@ def main():
     elif command == "list" and not arguments:
         print(window.text())
     elif command == "size" and not arguments:
-        extents = window.frame.get_extents(Atspi.CoordType.WINDOW)
+        extents = Atspi.Component.get_extents(window.frame, Atspi.CoordType.WINDOW)
         print(extents.width, extents.height)
     else:
         fail(f"no command {' '.join(sys.argv[2:])!r}")

@@ -21,7 +21,7 @@ from reader import EXIT, Atspi, Window, counted, fail, press as press_over_the_b
 
 def click_with_the_mouse(accessible):
     """Clicks the middle of it on the screen, where the bus says it is, through the X server."""
-    extents = accessible.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+    extents = Atspi.Component.get_extents(accessible, Atspi.CoordType.SCREEN)
     if extents.width <= 0 or extents.height <= 0:
         fail(f"'{accessible.get_name()}' has no place on the screen: {extents.width} x {extents.height}")
     x, y = extents.x + extents.width // 2, extents.y + extents.height // 2

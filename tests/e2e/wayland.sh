@@ -51,41 +51,51 @@ wayland_window() {
     WL_LEFT=$x1 WL_TOP=$y1 WL_WIDTH=$((x2 - x1)) WL_HEIGHT=$((y2 - y1))
 }
 
-# launch_wayland <socket> <command...>: starts the program as a client of Weston on <socket>
-# and waits until its window is on Weston's screen. DISPLAY stays set, as on a Wayland desktop
-# that runs X programs too.
+# launch_wayland [--wire[=MS]] <socket> <command...>: starts the program as a client of Weston
+# on <socket> and waits until its window is on Weston's screen. DISPLAY stays set, as on a
+# Wayland desktop that runs X programs too. With --wire, through wayland_wire.py, which writes
+# every message between the two into $E2E_TMP/wire.log (with =MS, Weston's reach the program
+# MS milliseconds late); APP_PID is then the proxy's, which is the client Weston sees, and its
+# exit code is the program's.
 launch_wayland() {
+    local wire=()
+    case $1 in
+    --wire) wire=(/usr/bin/python3 "$E2E_DIR/wayland_wire.py" "$E2E_TMP/wire.log"); shift ;;
+    --wire=*) wire=(/usr/bin/python3 "$E2E_DIR/wayland_wire.py" --delay "${1#--wire=}" "$E2E_TMP/wire.log"); shift ;;
+    esac
     local socket=$1; shift
-    WAYLAND_DISPLAY=$socket "$@" >"$E2E_TMP/app.log" 2>&1 &
+    WAYLAND_DISPLAY=$socket "${wire[@]}" "$@" >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
     APP_NAME=$(basename "$(program_of "$@")")
     wait_until 20 wayland_window "$socket" ||
         die "no window of the program appeared on Weston; the program said: $(tail -n 20 "$E2E_TMP/app.log")"
 }
 
-# What the program told Weston about its window, from its protocol log (WAYLAND_DEBUG=1 in
-# $E2E_TMP/app.log), each distinct value once: the app_id, the window's geometry (its outer
-# place and size on its surface), the scale of its buffers and the size of every buffer shown.
-told_app_id() { sed -n 's/.* -> xdg_toplevel@[0-9]*\.set_app_id("\(.*\)")$/\1/p' "$E2E_TMP/app.log" | sort -u; }
-told_geometry() { sed -n 's/.* -> xdg_surface@[0-9]*\.set_window_geometry(\(.*\))$/\1/p' "$E2E_TMP/app.log" | sort -u; }
-window_surface() { sed -n 's/.* -> xdg_wm_base@[0-9]*\.get_xdg_surface(new id xdg_surface@[0-9]*, \(wl_surface@[0-9]*\))$/\1/p' "$E2E_TMP/app.log" | head -n1; }  # the first: the main window
-told_buffer_scale() { sed -n "s/.* -> $(window_surface)\.set_buffer_scale(\(.*\))$/\1/p" "$E2E_TMP/app.log" | sort -u; }
-# The frames the window had asked to be told of (wl_surface.frame) and had not been answered
-# (wl_callback.done) when its toplevel was destroyed, from the protocol log.
+# What the program told Weston about its window, as read off the wire between the two
+# (launch_wayland's --wire, which writes $E2E_TMP/wire.log), each distinct value once: the
+# app_id, the window's geometry (its outer place and size on its surface), the scale of its
+# buffers and the size of every buffer shown.
+told_app_id() { sed -n 's/^-> xdg_toplevel@[0-9]*\.set_app_id("\(.*\)")$/\1/p' "$E2E_TMP/wire.log" | sort -u; }
+told_geometry() { sed -n 's/^-> xdg_surface@[0-9]*\.set_window_geometry(\(.*\))$/\1/p' "$E2E_TMP/wire.log" | sort -u; }
+window_surface() { sed -n 's/^-> xdg_wm_base@[0-9]*\.get_xdg_surface(new id xdg_surface@[0-9]*, \(wl_surface@[0-9]*\))$/\1/p' "$E2E_TMP/wire.log" | head -n1; }  # the first: the main window
+told_buffer_scale() { sed -n "s/^-> $(window_surface)\.set_buffer_scale(\(.*\))$/\1/p" "$E2E_TMP/wire.log" | sort -u; }
+# The frames the window had asked to be told of (wl_surface.frame) and that Weston had not
+# answered (wl_callback.done) when the window went: when its toplevel was destroyed, or when
+# the program's connection ended with that request unsent.
 frames_in_flight_at_close() {
     awk -v frame="-> $(window_surface).frame(new id " '
-        index($0, frame) { match($0, /wl_callback@[0-9]+/); pending[substr($0, RSTART, RLENGTH)] = 1 }
-        /^\[ *[0-9.]+\] wl_callback@[0-9]+\.done\(/ { match($0, /wl_callback@[0-9]+/); delete pending[substr($0, RSTART, RLENGTH)] }
-        / -> xdg_toplevel@[0-9]+\.destroy\(\)/ { for (callback in pending) print callback; exit }
-    ' "$E2E_TMP/app.log"
+        index($0, frame) == 1 { match($0, /wl_callback@[0-9]+/); pending[substr($0, RSTART, RLENGTH)] = 1 }
+        /^<- wl_callback@[0-9]+\.done\(/ { match($0, /wl_callback@[0-9]+/); delete pending[substr($0, RSTART, RLENGTH)] }
+        /^-> xdg_toplevel@[0-9]+\.destroy\(\)/ || /^== closed/ { for (callback in pending) print callback; exit }
+    ' "$E2E_TMP/wire.log"
 }
 shown_buffers() {
     # A buffer's id may be used again for a new buffer: each attach shows the latest one.
     awk -v surface="-> $(window_surface).attach(" '
-        /-> wl_shm_pool@[0-9]+\.create_buffer\(new id wl_buffer@/ {
-            split($0, a, /[(), ]+/)  # ... create_buffer new id wl_buffer@N offset width height ...
+        /^-> wl_shm_pool@[0-9]+\.create_buffer\(new id wl_buffer@/ {
+            split($0, a, /[(), ]+/)  # -> ... create_buffer new id wl_buffer@N offset width height ...
             for (i = 1; i in a; i++) if (a[i] ~ /^wl_buffer@/) { size[a[i]] = a[i + 2] "x" a[i + 3]; break }
         }
-        index($0, surface) { split($0, a, /[(), ]+/); for (i = 1; i in a; i++) if (a[i] ~ /^wl_buffer@/) print size[a[i]] }
-    ' "$E2E_TMP/app.log" | sort -u
+        index($0, surface) == 1 { split($0, a, /[(), ]+/); for (i = 1; i in a; i++) if (a[i] ~ /^wl_buffer@/) print size[a[i]] }
+    ' "$E2E_TMP/wire.log" | sort -u
 }

@@ -21,7 +21,7 @@ start_weston wl-2 --backend=headless-backend.so --scale=2
 
 # At each scale, what the program tells Weston and what Weston shows.
 for scale in 1 2; do
-    launch_wayland wl-$scale env WAYLAND_DEBUG=1 "$program"
+    launch_wayland --wire wl-$scale "$program"
     what="at scale $scale"
     [ "$WL_TITLE" = "$Form1_Caption" ] || die "$what: Weston shows the window as '$WL_TITLE', described as '$Form1_Caption'"
     [ "$WL_APP_ID" = "$id" ] || die "$what: Weston has the window's app_id as '$WL_APP_ID', the entry's id is $id"
@@ -36,19 +36,24 @@ for scale in 1 2; do
     [ "$(told_buffer_scale)" = "$scale" ] || die "$what: the buffers' scale was $(told_buffer_scale | paste -sd ';'), expected $scale"
     buffer="$((Form1_Width * scale))x$((Form1_Height * scale))"
     [ "$(shown_buffers)" = "$buffer" ] || die "$what: the window showed buffers of $(shown_buffers | paste -sd ';'), expected $buffer alone"
+    ! grep '^<- wl_display@1\.error(' "$E2E_TMP/wire.log" || die "$what: Weston found a fault in what the program sent"
 done
 
 # Closed in the middle of a run, which repaints the window at every line, the program ends
 # with exit code 0. Before Qt 6.8.2, Qt's Wayland plugin destroys a frame's callback on a
 # thread of its own when the frame has been shown, and on the UI thread when the window is
 # hidden with the frame still in flight; when the two cross, the program aborts. There the
-# window is hidden only once Weston has shown its last frame, so in the protocol log every
-# frame the window asked to be told of has been answered before its toplevel goes
-# (workarounds/WaylandLastFrame.h). (A paced run of 200 lines a second; three closes with
-# 終了, and one by SIGTERM, sent twice: the second, which may come while the program waits
-# for its last frame, changes nothing.)
+# window is hidden only once Weston has shown its last frame, so every frame the window asked
+# to be told of has been answered before the program destroys its toplevel or ends, on the
+# wire between the program and Weston (workarounds/WaylandLastFrame.h). Weston's answers
+# reach the program 30 ms late, as from a busy compositor, so that a program that did not
+# wait for them would end with one in flight; well under 100 ms, after which Qt's Wayland
+# plugin stops waiting for a frame's answer and the program goes on without it. (A paced run
+# of 200 lines a second; three closes with 終了, and one by SIGTERM, sent twice to the proxy,
+# which passes it on: the second, which may come while the program waits for its last frame,
+# changes nothing.)
 for round in 1 2 3 4; do
-    launch_wayland wl-1 env --default-signal WAYLAND_DEBUG=1 "$program" --pace 200
+    launch_wayland --wire=30 wl-1 env --default-signal "$program" --pace 200
     what="closed mid-run ($round of 4)"
     reader wait 1000 || die "$what: the window cannot be read over the accessibility bus"
     reader press Button1
@@ -61,7 +66,7 @@ for round in 1 2 3 4; do
         kill -s TERM "$APP_PID"
     fi
     expect_exit_0 10 "$what"
-    grep -q -- '-> xdg_toplevel@[0-9]*\.destroy()' "$E2E_TMP/app.log" || die "$what: the protocol log has no end of the window"
+    grep -qx '== closed by the program' "$E2E_TMP/wire.log" || die "$what: the program's connection did not end from its side: $(tail -n 3 "$E2E_TMP/wire.log")"
     if [ "$last_frame" = waits ]; then
         in_flight=$(frames_in_flight_at_close)
         [ -z "$in_flight" ] || die "$what: the window was hidden with frames in flight: $in_flight"
