@@ -10,6 +10,8 @@ shift 3
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter
     -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB
     -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui" -isystem "$qt/QtWidgets"
+    # Last, so that it only stands in for a Windows header this Qt does not ship.
+    -isystem "$top/tests/windows"
     -I "$top/platform" -I "$top/app"
     # What CMake gives CommandLine.cpp and Application.cpp.
     '-DPROGRAM_VERSION="0"' '-DPROGRAM_DOCS="../share/doc/thread-sample"' '-DPROGRAM_DESIGN="docs/how-it-works.md"'
