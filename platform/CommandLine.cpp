@@ -71,7 +71,8 @@ std::string Usage(const std::string& program, const std::string& design)
            "  --pace <N>     Slow motion: each worker makes N changes a second (N from 1 up).\n"
            "  -h, --help     Show this help and exit.\n"
            "  -v, --version  Show the version and exit.\n"
-           "Qt's own options (-platform, -style, -display, ...) work as in every Qt program, but\n"
+           "Qt's own options (-platform, -style, -display, ...) work as in every Qt program, with\n"
+           "their values after a space (-platform xcb, not --platform=xcb), but\n"
            "-geometry and -qwindowgeometry only place the window: its size is always the form's.\n"
            "\n"
            "How the worker and the window share the work:\n" +

@@ -59,8 +59,8 @@ void Open();
 // refused, queued ones included, and every held worker is woken so that it can end.
 void Close();
 bool IsCurrent();
-// Any thread. Each worker hands over at most one change per interval; zero (the default)
-// is no limit.
+// Any thread. Each worker's changes keep a schedule, one due every interval from its first
+// (docs/how-it-works.md); zero (the default) is no pace.
 void SetPace(std::chrono::nanoseconds interval);
 std::chrono::nanoseconds Pace();
 
