@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Paced runs of the real program timed from outside it (paced_outside.py), on a private X
+# desktop with a screen reader's bus: the program started with --pace N for each pace, a few
+# runs each, and a summary line a pace: the median run, the fastest and slowest, against the
+# 5001 / N seconds it is due to take, with the machine's load. Figures only: no target here
+# fails a run. Usage: paced_outside.sh <path to thread-sample> [paces, as 500,2000,5000] [runs]
+
+source "$(dirname "$0")/../harness/desktop.sh"
+use_private_bus "$@"
+program=$1
+paces=${2:-500,2000,5000}
+runs=${3:-3}
+[[ "$paces" =~ ^[1-9][0-9]*(,[1-9][0-9]*)*$ ]] || die "paces are numbers from 1 up, separated by commas: $paces"
+[[ "$runs" =~ ^[1-9][0-9]*$ ]] || die "runs is a number from 1 up: $runs"
+read_form "$program"
+start_desktop
+switch_on_accessibility
+
+echo "paced runs timed from outside, on xcb, load average (1 min) at the start $(cut -d' ' -f1 /proc/loadavg), $(nproc) cpus"
+summary=()
+for pace in ${paces//,/ }; do
+    launch "$program" --pace "$pace"
+    /usr/bin/python3 "$(dirname "$0")/paced_outside.py" "$APP_NAME" "$pace" "$runs" | tee "$E2E_TMP/pace-$pace.txt" ||
+        die "the runs at --pace $pace were not timed"
+    reader press Exit1
+    wait_until 20 sh -c "! kill -0 $APP_PID 2>/dev/null" || die "the program did not end after 終了"
+    due=$(awk 'NR == 1 {print $8}' "$E2E_TMP/pace-$pace.txt")
+    summary+=("$(awk '{print $5}' "$E2E_TMP/pace-$pace.txt" | sort -n | awk -v pace="$pace" -v due="$due" '
+        {ms[NR] = $1} END {
+        med = NR % 2 ? ms[(NR + 1) / 2] : (ms[NR / 2] + ms[NR / 2 + 1]) / 2
+        printf "--pace %-5d %d runs: median %.1f ms [%.1f - %.1f], due %.1f ms, error %+.2f %% [%+.2f - %+.2f]\n",
+            pace, NR, med, ms[1], ms[NR], due, 100 * (med - due) / due, 100 * (ms[1] - due) / due, 100 * (ms[NR] - due) / due
+    }')")
+done
+echo "load average (1 min) at the end $(cut -d' ' -f1 /proc/loadavg)"
+printf '%s\n' "${summary[@]}"
