@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -361,6 +362,9 @@ std::vector<Figure> Plan(const Options& o)
         {"memory", Figure::HereOnly, o.longReps, Memory},
         {"growth", Figure::HereOnly, o.longReps, Growth},
     };
+    for (const QString& id : o.figures)
+        if (std::none_of(plan.begin(), plan.end(), [&](const Figure& f) { return id == f.id; }))
+            Fail(qPrintable("--figures: there is no figure " + id));
     if (!o.figures.isEmpty())
         std::erase_if(plan, [&](const Figure& f) { return !o.figures.contains(f.id); });
     return plan;

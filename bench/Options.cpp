@@ -20,12 +20,12 @@ Options Parse(const QStringList& args)
                 Fail(qPrintable(a + " needs a value"));
             return args[++i];
         };
-        const auto number = [&] {
+        const auto number = [&](int least = 1) {
             bool ok = false;
             const QString value = next();
             const int n = value.toInt(&ok);
-            if (!ok || n < 1)
-                Fail(qPrintable(a + " takes a number from 1 up, not " + value));
+            if (!ok || n < least)
+                Fail(qPrintable(a + " takes a number from " + QString::number(least) + " up, not " + value));
             return n;
         };
         if (a == "--reps")
@@ -46,9 +46,9 @@ Options Parse(const QStringList& args)
         } else if (a == "--trials")
             o.trials = number(), o.forwarded << a << QString::number(o.trials);
         else if (a == "--lines")
-            o.lines = std::max(5000, number());
+            o.lines = number(5000);
         else if (a == "--runs")
-            o.runs = std::max(10, number());
+            o.runs = number(10);
         else if (a == "--platforms")
             o.platforms = next().split(',', Qt::SkipEmptyParts);
         else if (a == "--figures")
