@@ -146,6 +146,13 @@ design=$prefix/share/doc/thread-sample/docs/how-it-works.md
 [ -f "$design" ] || die "not installed: ${design#"$prefix"/}"
 [ "$(tail -n1 "$scratch/help.txt")" = "$design" ] || die "--help names '$(tail -n1 "$scratch/help.txt")', not $design"
 grep -qxF "       $prefix/share/doc/thread-sample/docs/*.md" "$scratch/man.txt" || die "the page does not name the documents in docs/"
+# Every picture the installed README and documents show is installed where they look for it.
+docs=$prefix/share/doc/thread-sample
+for page in "$docs"/README.md "$docs"/docs/*.md; do
+    while read -r picture; do
+        [ -f "$(dirname "$page")/$picture" ] || die "${page#"$docs"/} shows $picture, which was not installed beside it"
+    done < <(grep -o '!\[[^]]*\]([^)]*)' "$page" | sed 's/.*(\(.*\))/\1/')
+done
 ln -s "$prefix/bin/thread-sample" "$scratch/linked"
 [ "$("$scratch/linked" --help | tail -n1)" = "$design" ] || die "through a link, --help names '$("$scratch/linked" --help | tail -n1)'"
 
