@@ -930,6 +930,9 @@ private slots:
         if (!TerminationSignals::Available())
             QSKIP("this build watches no signals (SignalsNone.cpp)");
         std::signal(SIGHUP, SIG_IGN);
+        // SIGTERM as a program starts, not as an earlier test's run left it: taken over by
+        // this run, or not at all.
+        std::signal(SIGTERM, SIG_DFL);
         const auto action = [](int signal) {
             struct sigaction current {};
             sigaction(signal, nullptr, &current);
