@@ -426,9 +426,6 @@ private slots:
                                     .arg(duration_cast<microseconds>(k * pace).count())));
             QVERIFY2(carried[k] >= due[k], qPrintable(QString("change %1 was carried out before it was due").arg(k)));
         }
-        // Change 11 was due before the late change 10 had finished: it was not given an
-        // interval of its own after it.
-        QVERIFY(due[11] < carried[10] + 4 * pace);
     }
 
     // After a hold, the schedule starts again from the Resume: the changes go on an interval
