@@ -56,7 +56,7 @@ def keys(*names):
 class List:
     def __init__(self, window):
         self.window = window
-        extents = window.memo.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+        extents = Atspi.Component.get_extents(window.memo, Atspi.CoordType.SCREEN)
         self.x, self.y = extents.x + extents.width // 2, extents.y + extents.height // 2
 
     def text(self):
