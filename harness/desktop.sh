@@ -194,6 +194,16 @@ expect_exit_0() {
     fi
 }
 
+# Fails if the program has ended, naming its exit code and what it said; else returns, for
+# the caller to name the failure it saw.
+die_if_ended() { # <what>
+    kill -0 "$APP_PID" 2>/dev/null && return 0
+    local rc=0
+    wait "$APP_PID" || rc=$?
+    APP_PID=
+    die "$1: the program ended with exit code $rc; it said: $(cat "$E2E_TMP/app.log")"
+}
+
 # xdotool moves the pointer at once (XWarpPointer), but it sends presses, releases and keys
 # as input (XTEST), which the X server holds back while a client's grab freezes the pointer:
 # openbox takes the pointer for a moment at each click in a window, to focus and raise it. A

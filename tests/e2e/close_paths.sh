@@ -12,10 +12,16 @@ read_form "$program"
 start_desktop
 switch_on_accessibility
 
+# The framed window's geometry, WxH+X+Y, into $outer: from its client area as last read
+# (launch reads it) and its frame.
+framed() {
+    outer="$((CLIENT_W + FRAME_L + FRAME_R))x$((CLIENT_H + FRAME_T + FRAME_B))+$((CLIENT_X - FRAME_L))+$((CLIENT_Y - FRAME_T))"
+}
+
 # The window opens where and as large as described, frame included, as far as the window
 # manager allows; a smaller size set by the user stays.
 launch "$program"
-outer="$((CLIENT_W + FRAME_L + FRAME_R))x$((CLIENT_H + FRAME_T + FRAME_B))+$((CLIENT_X - FRAME_L))+$((CLIENT_Y - FRAME_T))"
+framed
 described="${Form1_Width}x$Form1_Height+$Form1_Left+$Form1_Top"
 [ "$outer" = "$described" ] || die "the framed window is $outer, described as $described"
 # A taskbar names it by the application's title, the program's file name; the title bar keeps
@@ -57,14 +63,14 @@ expect_exit_0 10 "with arguments"
 # -geometry and -qwindowgeometry place the window, which keeps the form's size (--help says so).
 # Qt gives the window the option's size as it shows it, and the form then fits it as it does
 # when the window first appears: the test waits for that.
-framed() {
+framed_as() {
     read -r CLIENT_X CLIENT_Y CLIENT_W CLIENT_H < <(client_geometry)
-    outer="$((CLIENT_W + FRAME_L + FRAME_R))x$((CLIENT_H + FRAME_T + FRAME_B))+$((CLIENT_X - FRAME_L))+$((CLIENT_Y - FRAME_T))"
+    framed
     [ "$outer" = "$1" ]
 }
 for option in -geometry -qwindowgeometry; do
     launch "$program" "$option" 400x300+10+10
-    wait_until 10 framed "${Form1_Width}x$Form1_Height+10+10" ||
+    wait_until 10 framed_as "${Form1_Width}x$Form1_Height+10+10" ||
         die "with $option 400x300+10+10 the framed window is $outer, expected ${Form1_Width}x$Form1_Height+10+10"
     wm_close
     expect_exit_0 10 "with $option"

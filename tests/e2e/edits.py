@@ -21,18 +21,9 @@ import os
 import subprocess
 import sys
 
-from reader import Atspi, Window, fail, press, text_of, wait_for
+from reader import Atspi, Window, counted, fail, lines_of, press, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def lines_of(text):
-    return text.split("\n") if text else []
-
-
-def counted(text):
-    lines = lines_of(text)
-    return lines == [str(i) for i in range(len(lines))]
 
 
 def shown(text):
@@ -56,11 +47,11 @@ def keys(*names):
 class List:
     def __init__(self, window):
         self.window = window
-        extents = window.memo.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+        extents = Atspi.Component.get_extents(window.memo, Atspi.CoordType.SCREEN)
         self.x, self.y = extents.x + extents.width // 2, extents.y + extents.height // 2
 
     def text(self):
-        return text_of(self.window.memo)
+        return self.window.text()
 
     def enter(self):
         """Clicks into the list, which takes the focus: at one of two places by turns, since two
@@ -130,14 +121,14 @@ def main():
 
     # Mid-run: the count goes on, with nothing else in the list.
     press(window.buttons[0])
-    wait_for("the run to begin", lambda: window.flags() == "0110" and len(lines_of(memo.text())) >= 5)
+    wait_for("the run to begin", lambda: window.flags() == "0110" and len(window.lines()) >= 5)
     memo.paste_every_way("Button2")
-    if not counted(memo.text()):
+    if not counted(window.lines()):
         fail(f"mid-run, pasting the empty clipboard changed the list: {shown(memo.text())}")
     memo.undo_every_way("Button2")
-    if not counted(memo.text()):
+    if not counted(window.lines()):
         fail(f"mid-run, Undo and Redo took lines of the worker's back: {shown(memo.text())}")
-    running = len(lines_of(memo.text()))
+    running = len(window.lines())
 
     # After Stop: Undo and Redo change nothing.
     press(window.buttons[1])

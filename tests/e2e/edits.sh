@@ -12,12 +12,7 @@ start_desktop
 switch_on_accessibility
 launch "$program" --pace "$E2E_PACE"
 if ! /usr/bin/python3 "$E2E_DIR/edits.py" "$(basename "$program")"; then
-    if ! kill -0 "$APP_PID" 2>/dev/null; then
-        rc=0
-        wait "$APP_PID" || rc=$?
-        APP_PID=
-        die "the program ended with exit code $rc; it said: $(cat "$E2E_TMP/app.log")"
-    fi
+    die_if_ended "the edits"
     exit 1
 fi
 expect_exit_0 10 "after $Exit1_Caption"

@@ -112,6 +112,11 @@ def text_of(accessible):
     return Atspi.Text.get_text(accessible, 0, Atspi.Text.get_character_count(accessible))
 
 
+def lines_of(text):
+    """The lines of the list's text: none when it is empty."""
+    return text.split("\n") if text else []
+
+
 def counted(lines):
     """Whether the lines are 0, 1, 2 ... with nothing else."""
     return lines == [str(i) for i in range(len(lines))]
@@ -211,8 +216,7 @@ class Window:
                  lambda: re.fullmatch(expected, current()), seconds, describe=current)
 
     def lines(self):
-        content = self.text()
-        return content.split("\n") if content else []
+        return lines_of(self.text())
 
     def control(self, name):
         """A button (Button1 to Button4) or the menu item (Exit1), by its name in the

@@ -169,12 +169,7 @@ counted() {
     [ "$text" = "$(seq 0 $((lines - 1)))" ] && [ "$lines" -ge "${1:-1}" ]
 }
 pastes_failed() { # <what>
-    if ! kill -0 "$APP_PID" 2>/dev/null; then
-        local rc=0
-        wait "$APP_PID" || rc=$?
-        APP_PID=
-        die "$1: the program ended with exit code $rc"
-    fi
+    die_if_ended "$1"
     die "$1: the program did not take the keys after the pastes"
 }
 launch_on_weston
