@@ -73,11 +73,9 @@ public:
     void PressResume() override;
     bool Active() const override;
     bool Held() const override;
+    // Shows the window again after it was hidden, and waits until it is on screen.
+    void Show();
 
 private:
     PeerWindow* window_;
-
-public:
-    // Shows the window again after it was hidden, and waits until it is on screen.
-    void Show();
 };

@@ -30,6 +30,17 @@ void Settle()
     RunFor(30);
 }
 
+// Records a distribution of milliseconds, measured in one repetition, as its four figures;
+// `values` is not empty.
+void RecordSpread(const Emit& record, const Spread& figure, const std::string& contender,
+                  const std::vector<double>& values)
+{
+    record(figure.median, contender, "ms", Median(values));
+    record(figure.p99, contender, "ms", Percentile(values, 0.99));
+    record(figure.max, contender, "ms", *std::max_element(values.begin(), values.end()));
+    record(figure.count, contender, "", double(values.size()));
+}
+
 // One full run of the product with one of its optimisations turned off.
 double Without(Bench& b, const std::string& which)
 {
@@ -91,10 +102,7 @@ void InputDelay(Bench& b, int rep, const Emit& record)
                 Fail("no probe event arrived during a run");
             delays.insert(delays.end(), run.begin(), run.end());
         }
-        record(Name::InputDelay.median, c.Name(), "ms", Median(delays));
-        record(Name::InputDelay.p99, c.Name(), "ms", Percentile(delays, 0.99));
-        record(Name::InputDelay.max, c.Name(), "ms", *std::max_element(delays.begin(), delays.end()));
-        record(Name::InputDelay.count, c.Name(), "", double(delays.size()));
+        RecordSpread(record, Name::InputDelay, c.Name(), delays);
         Settle();
     }
 }
@@ -194,10 +202,7 @@ void ScreenReader(Bench& b, int rep, const Emit& record)
     const auto summary = [&](const Spread& figure, const std::string& contender, const std::vector<double>& v) {
         if (v.empty())
             Fail(("no answer came for " + figure.median).c_str());
-        record(figure.median, contender, "ms", Median(v));
-        record(figure.p99, contender, "ms", Percentile(v, 0.99));
-        record(figure.max, contender, "ms", *std::max_element(v.begin(), v.end()));
-        record(figure.count, contender, "", double(v.size()));
+        RecordSpread(record, figure, contender, v);
     };
     const auto add = [](ReaderProbe::Rounds& to, const ReaderProbe::Rounds& more) {
         to.ms.insert(to.ms.end(), more.ms.begin(), more.ms.end());

@@ -1,7 +1,6 @@
 #pragma once
 // The UI thread's pieces of work: each event it handles, from the start of its handling to
-// its end, with the kind of event it was. An event handled inside another is part of that
-// one. While a piece runs, nothing else gets the UI thread: a screen reader's question that
+// its end. An event handled inside another is part of that one. While a piece runs, nothing else gets the UI thread: a screen reader's question that
 // arrives then waits for it.
 //
 // The benchmark's QApplication is a BenchApplication; it notes the pieces while a recording
@@ -16,7 +15,6 @@
 struct Piece {
     Clock::time_point start;
     double ms;
-    const char* kind;  // "change" (a worker's hand-over), "frame", "input", "timer", "question", "other"
 };
 
 class BenchApplication : public QApplication {
