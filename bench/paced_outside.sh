@@ -6,15 +6,12 @@
 # fails a run. Usage: paced_outside.sh <path to thread-sample> [paces, as 500,2000,5000] [runs]
 
 source "$(dirname "$0")/../harness/desktop.sh"
-use_private_bus "$@"
 program=$1
 paces=${2:-500,2000,5000}
 runs=${3:-3}
 [[ "$paces" =~ ^[1-9][0-9]*(,[1-9][0-9]*)*$ ]] || die "paces are numbers from 1 up, separated by commas: $paces"
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || die "runs is a number from 1 up: $runs"
-read_form "$program"
-start_desktop
-switch_on_accessibility
+accessible_desktop "$program"
 
 echo "paced runs timed from outside, on xcb, load average (1 min) at the start $(cut -d' ' -f1 /proc/loadavg), $(nproc) cpus"
 summary=()

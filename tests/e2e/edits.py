@@ -21,9 +21,10 @@ import os
 import subprocess
 import sys
 
+import reader
 from reader import Atspi, Window, counted, fail, lines_of, press, wait_for
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+BUTTONS_UP = os.path.join(os.path.dirname(reader.__file__), "buttons_up.py")  # beside reader.py, in harness/
 
 
 def shown(text):
@@ -32,7 +33,7 @@ def shown(text):
 
 
 def settle_click():
-    wait_for("the mouse button's release", lambda: subprocess.run([f"{HERE}/buttons_up.py"]).returncode == 0, 10)
+    wait_for("the mouse button's release", lambda: subprocess.run([BUTTONS_UP]).returncode == 0, 10)
 
 
 def click(x, y, button=1):

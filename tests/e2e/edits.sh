@@ -5,13 +5,10 @@
 # Usage: edits.sh <path to thread-sample>
 
 source "$(dirname "$0")/../../harness/desktop.sh"
-use_private_bus "$@"
 program=$1
-read_form "$program"
-start_desktop
-switch_on_accessibility
+accessible_desktop "$program"
 launch "$program" --pace "$E2E_PACE"
-if ! /usr/bin/python3 "$E2E_DIR/edits.py" "$(basename "$program")"; then
+if ! /usr/bin/python3 "$(dirname "$0")/edits.py" "$(basename "$program")"; then
     die_if_ended "the edits"
     exit 1
 fi

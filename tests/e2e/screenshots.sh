@@ -9,7 +9,6 @@
 # Usage: screenshots.sh [--readme] <path to thread-sample> [directory, default: the program's]
 
 source "$(dirname "$0")/../../harness/desktop.sh"
-use_private_bus "$@"
 readme=false
 if [ "${1:-}" = --readme ]; then
     readme=true

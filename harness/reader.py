@@ -30,6 +30,7 @@ import re
 import shlex
 import sys
 import time
+import traceback
 import warnings
 
 import gi
@@ -47,8 +48,22 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 
 
+def where():
+    """Where the test script is on its way to the failure, as harness/fail.sh names it: "edits.py
+    line 120, from line 160", innermost first. reader.py run as a command by a shell script
+    (desktop.sh's reader) names that script's line, which E2E_CALLED_FROM gives."""
+    script = os.path.realpath(sys.argv[0])
+    lines = [frame.lineno for frame in traceback.extract_stack()[:-2] if os.path.realpath(frame.filename) == script]
+    top = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+    name = os.path.relpath(script, top) if script.startswith(top + os.sep) else script
+    called = os.environ.get("E2E_CALLED_FROM")
+    if called:
+        return f"{called} ({' '.join([os.path.basename(script)] + sys.argv[2:3])})"
+    return f"{name} line " + ", from line ".join(str(n) for n in reversed(lines))
+
+
 def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
+    print(f"FAIL: {where()}: {message}", file=sys.stderr)
     sys.exit(1)
 
 
