@@ -65,6 +65,13 @@ grep -qE '^ +thread-sample +- +a +window' "$work/man.txt" || die "man thread-sam
 tail -n1 "$work/man.txt" | grep -qF "thread-sample $version " || die "the page is not of $version: $(tail -n1 "$work/man.txt")"
 grep -qF /usr/share/doc/thread-sample/README.md "$work/man.txt" || die "the page does not name the README"
 grep -qF '/usr/share/doc/thread-sample/docs/*.md' "$work/man.txt" || die "the page does not name the documents in docs/"
+# Its FILES name the files as the package installs them: each path, or pattern, is there, the
+# page's own compressed name among them.
+mapfile -t named < <(awk '/^[A-Z]/ {on = ($0 == "FILES"); next} on' "$work/man.txt" | sed -n 's/^       \(\/.*\)/\1/p')
+[ ${#named[@]} -gt 0 ] || die "the page's FILES name nothing"
+for path in "${named[@]}"; do
+    compgen -G "$path" >/dev/null || die "the page's FILES name $path, which the package did not install"
+done
 # --help names the design document as it is installed.
 design=$(thread-sample --help | tail -n1)
 if [ "$design" != /usr/share/doc/thread-sample/docs/how-it-works.md ] || [ ! -f "$design" ]; then
@@ -99,4 +106,4 @@ while read -r path; do
     fi
 done <"$work/installed"
 [ ${#left[@]} -eq 0 ] || die "left after the purge: ${left[*]}"
-echo "PASS: thread-sample_${version}_${arch}.deb built, lintian-clean; in a throw-away copy of this machine's system ($SECONDS s), installed ($(wc -l <"$work/installed") paths), its page shown by man, started from its entry and its action and closed with $Exit1_Caption (exit code 0), purged without a trace"
+echo "PASS: thread-sample_${version}_${arch}.deb built, lintian-clean; in a throw-away copy of this machine's system ($SECONDS s), installed ($(wc -l <"$work/installed") paths), its page shown by man and naming its files as installed, started from its entry and its action and closed with $Exit1_Caption (exit code 0), purged without a trace"
