@@ -50,8 +50,39 @@ install_missing() {
 
 # build <preset> [targets...]: everything, or just those targets.
 build() {
-    cmake --preset "$1"
-    cmake --build --preset "$1" ${2:+--target "${@:2}"}
+    cmake --preset "$1" && cmake --build --preset "$1" ${2:+--target "${@:2}"}
+}
+
+# The tests of a build; on a failure, the end of each failing test's output, and the FAIL line
+# that names each one with its own log, build/<preset>/failed/<test>.log, which the next ctest
+# run (the one test run again) does not write over as it does CTest's LastTest.log.
+run_tests() { # <preset>
+    local preset=$1 failed=build/$1/failed results names=() name log
+    results=$(realpath -m "build/$preset/Testing/results.xml")
+    rm -rf "$failed" "$results"
+    ctest --preset "$preset" --output-junit "$results" && return 0
+    [ -s "$results" ] || { echo "FAIL: the tests of the $preset build did not run; CTest says why above" >&2; return 1; }
+    while IFS=$'\t' read -r name log; do
+        echo
+        echo "---- $name failed; its lines that say FAIL, then its last lines (all of it: $log):"
+        # A QTest program's FAIL! line is followed by its Loc: line.
+        awk '{ line[NR] = $0 } END {
+            last = NR > 12 ? NR - 12 : 0
+            for (i = 1; i <= last; i++)
+                if (line[i] ~ /FAIL|ERROR|Sanitizer|runtime error/) { print line[i]; if (i + 1 <= last) print line[++i] }
+            if (last) print "..."
+            for (i = last + 1; i <= NR; i++) print line[i]
+            if (!NR) print "(it printed nothing)"
+        }' "$log"
+        names+=("$name ($log)")
+    done < <(python3 tests/failures.py "$results" "$failed")
+    echo
+    [ ${#names[@]} -gt 0 ] || { echo "FAIL: the tests of the $preset build did not all pass; CTest says why above" >&2; return 1; }
+    local list count=${#names[@]}
+    list=$(printf '%s, ' "${names[@]}")
+    [ "$count" -eq 1 ] && count="1 test" || count="$count tests"
+    echo "FAIL: $count of the $preset build: ${list%, }; one again, alone: ctest --preset $preset -R '^${names[0]%% *}\$'" >&2
+    return 1
 }
 
 # The Debian package, built with dpkg-buildpackage from a copy of the checkout in a new
@@ -105,9 +136,8 @@ test)
     # description fuzzer.
     presets=(default asan tsan portable fuzz)
     for preset in "${presets[@]}"; do
-        build "$preset"
-        ctest --preset "$preset" ||
-            { echo "FAIL: tests of the $preset build; the whole log: build/$preset/Testing/Temporary/LastTest.log" >&2; exit 1; }
+        build "$preset" || { echo "FAIL: the $preset build did not build; the compiler says why above" >&2; exit 1; }
+        run_tests "$preset" || exit 1
     done
     echo "PASS: every test of the builds ${presets[*]}"
     ;;
