@@ -6,7 +6,9 @@
 #   ./build.sh test    installs what is missing, builds, runs every test
 #   ./build.sh bench   installs what is missing, builds, runs the benchmark (README, Performance);
 #                      its figures, table and picture go into build/default; then the real
-#                      program's paced runs, timed from outside (bench/paced_outside.sh)
+#                      program's paced runs, timed from outside (bench/paced_outside.sh). The
+#                      last line is the verdict: how many targets were met, and which not; exit
+#                      code 0 if all were, 1 if not, 2 if the benchmark could not finish
 #   ./build.sh bench --plot performance.png   the same, and refreshes the README's picture
 #   ./build.sh package [DIR]
 #                      installs what is missing, builds the Debian package into DIR
@@ -145,9 +147,36 @@ bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
     build default
     shift
+    # Both parts print their figures, their targets and a verdict line; their whole output also
+    # goes into build/default/bench-output.txt; the last line is the verdict of the two together.
+    output=build/default/bench-output.txt
+    set +e
     bench/run.sh build/default/bench/thread-sample-bench --json build/default/bench-results.json \
-        --table build/default/bench-table.md --plot build/default/performance.png "$@"
-    bench/paced_outside.sh build/default/thread-sample
+        --table build/default/bench-table.md --plot build/default/performance.png "$@" 2>&1 | tee "$output"
+    rc_bench=${PIPESTATUS[0]}
+    bench/paced_outside.sh build/default/thread-sample 2>&1 | tee -a "$output"
+    rc_outside=${PIPESTATUS[0]}
+    set -e
+    verdicts=$(sed -n 's/^verdict: //p' "$output")
+    if [ "$rc_bench" -gt 1 ] || [ "$rc_outside" -gt 1 ] || [ "$(wc -l <<<"$verdicts")" -ne 2 ]; then
+        echo "FAIL: the benchmark (exit code $rc_bench) or the paced runs timed from outside (exit code $rc_outside) stopped before their verdict; what they said is above, and in $output" >&2
+        exit 2
+    fi
+    # "M of N targets met[; not met: ...]", the benchmark's and then the outside runs'.
+    pattern='^([0-9]+) of ([0-9]+) targets met(; (.*))?$'
+    met=0 targets=0 parts=() rest=() part=0
+    names=("in the benchmark" "in the paced runs timed from outside")
+    while read -r verdict; do
+        [[ $verdict =~ $pattern ]] || { echo "FAIL: a verdict that says '$verdict'" >&2; exit 2; }
+        met=$((met + BASH_REMATCH[1])) targets=$((targets + BASH_REMATCH[2]))
+        parts+=("${BASH_REMATCH[1]} of ${BASH_REMATCH[2]} ${names[part++]}")
+        [ -z "${BASH_REMATCH[4]}" ] || rest+=("${BASH_REMATCH[4]}")
+    done <<<"$verdicts"
+    echo
+    echo "The whole output is in $output, every value in build/default/bench-results.json, the table in build/default/bench-table.md."
+    list=$(printf '%s; ' "${rest[@]}")
+    echo "verdict: $met of $targets targets met (${parts[0]}, ${parts[1]})${rest[*]:+; ${list%; }}"
+    [ "$met" -eq "$targets" ]
     ;;
 package)
     [ $# -le 2 ] || usage

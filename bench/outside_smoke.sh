@@ -7,6 +7,6 @@ set -euo pipefail
 source "$(dirname "$0")/../harness/fail.sh"
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-"$(dirname "$0")/paced_outside.sh" "$1" 5000 1 | tee "$out"
+"$(dirname "$0")/paced_outside.sh" --smoke "$1" 5000 1 | tee "$out"
 grep -Eq '^--pace 5000 +1 runs: median [0-9.]+ ms' "$out" || die "the paced run was not timed from outside"
 echo "PASS: the paced run was timed from outside"
