@@ -60,7 +60,7 @@ start_desktop() {
     openbox --startup "touch $E2E_TMP/wm-ready" >"$E2E_TMP/openbox.log" 2>&1 &
     OPENBOX_PID=$!
     wait_until 10 test -e "$E2E_TMP/wm-ready" || die "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
-    # The tests send keys with xdotool; the benchmark, which has no xdotool, sends none.
+    # The tests send keys with xdotool; where it is not installed, no key is sent.
     if command -v xdotool >/dev/null; then
         settle_keyboard
     fi
