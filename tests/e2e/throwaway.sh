@@ -40,16 +40,26 @@ if [ -z "${scratch:-}" ]; then
     # stays empty, and goes afterwards.
     scratch=$(mktemp -d)
     trap 'rmdir "$scratch"' EXIT
+    # The namespace's mounts are made private, so that none reaches this machine's. In a
+    # chroot (tools/other-release.sh's system) the root is no mount point, and the mounts it
+    # lies on keep the propagation they have: below, the first mount shows whether it is private.
+    propagation=private
+    findmnt -n / >/dev/null || propagation=unchanged
     # --kill-child: if unshare is killed, the namespace's first process is too, and with it the
     # kernel ends every other one in it.
     rc=0
-    unshare --mount --propagation private --pid --fork --kill-child=SIGKILL \
+    unshare --mount --propagation "$propagation" --pid --fork --kill-child=SIGKILL \
         /bin/bash "$0" --inside "$scratch" "${args[@]}" -- "$@" || rc=$?
     exit "$rc"
 fi
 
 # ---- Inside the namespace, whose mounts nothing outside sees; they go with it.
 mount -t tmpfs -o mode=755 throwaway "$scratch"
+propagation=$(findmnt -n -o PROPAGATION "$scratch")
+if [ "$propagation" != private ]; then
+    umount "$scratch"  # an unmount reaches wherever the mount did
+    die "a mount made here would be seen outside this namespace (its propagation: $propagation), so no throw-away system is made"
+fi
 root=$scratch/root
 layer=0
 overlay() { # <directory of this machine>
