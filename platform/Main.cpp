@@ -1,9 +1,10 @@
-// The process's entry: the command line, a Qt application, the layer's Application, then the
+// The process's entry: the termination signals, the command line, a Qt application, the layer's Application, then the
 // program's WinMain.
 
 #include "Application.h"
 #include "CommandLine.h"
 #include "Display.h"
+#include "Signals.h"
 #include "WinMain.h"
 
 #include <QApplication>
@@ -19,6 +20,10 @@ const int ShowNormal = 1;
 
 int main(int argc, char* argv[])
 {
+    // Before anything else can receive them, and before any thread of Qt's exists: a signal
+    // from now on waits for the window, or for the start-up's error box, which it closes.
+    TerminationSignals::TakeOver();
+
     // The layer's own options are read before Qt starts, as Qt reads its own, so that --help,
     // --version and a mistake are answered without a display and without opening a window.
     const CommandLine options = ReadCommandLine(argc, argv);
