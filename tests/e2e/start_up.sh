@@ -80,21 +80,27 @@ said_and_closes "with only the font $latin" \
 launch "$program"
 said_and_closes "with the desktop's fonts"
 
-# The least number of files with which it runs on X, and one fewer.
-launch env LIMITS="-n 14" "$limited" --pace "$E2E_PACE"
-into_state running
-said_and_closes "under ulimit -n 14"
+# The least number of files with which it runs on X, and one fewer. The sanitizers need files
+# of their own (UndefinedBehaviorSanitizer a pipe at each check of an object's type): at the
+# floor they run short, and a sanitizer build is only refused below it.
+sanitized=${ASAN_OPTIONS:-}${TSAN_OPTIONS:-}
+if [ -z "$sanitized" ]; then
+    launch env LIMITS="-n 14" "$limited" --pace "$E2E_PACE"
+    into_state running
+    said_and_closes "under ulimit -n 14"
+    at_floor="the window under ulimit -n 14, "
+fi
 env LIMITS="-n 13" "$limited" >"$E2E_TMP/app.log" 2>&1 &
 APP_PID=$!
 refused "under ulimit -n 13" "too few files may be open at once for the window (ulimit -n 13): Qt's platform xcb needs 9 more than the 5 open, and the limit leaves 8"
 
 # Each thread takes a stack of 1 GB: Qt's start-up, with its own thread, fits in 1.5 GB, and
 # no second thread does. The sanitizers cannot start at all with memory so limited.
-if [ -z "${ASAN_OPTIONS:-}${TSAN_OPTIONS:-}" ]; then
+if [ -z "$sanitized" ]; then
     env LIMITS="-s 1000000 -v 1500000" "$limited" >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
     refused "under ulimit -s 1000000 -v 1500000" "no thread can be started (Resource temporarily unavailable), and Qt needs threads for the window; ulimit -u and ulimit -v say how many and how much memory"
     threads="; no thread for the session bus refused"
 fi
 
-echo "PASS: four options that change nothing named, the window opened all the same; no font for the captions named with its package; the window under ulimit -n 14, refused under 13${threads:-}"
+echo "PASS: four options that change nothing named, the window opened all the same; no font for the captions named with its package; ${at_floor:-}refused under ulimit -n 13${threads:-}"
