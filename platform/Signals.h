@@ -11,18 +11,19 @@
 class TerminationSignals {
 public:
     // First thing in main, before any other thread exists: takes the signals over and holds
-    // them back on the calling thread, so that the threads started from now on, which take
-    // its signal mask over, never receive them. One that comes before the first watch waits
-    // for it. A signal that the process was started with ignored (nohup) stays ignored, and
-    // every other signal keeps its action. A watch takes them over by itself where this was
-    // not called.
+    // them back, blocked on the calling thread, so that the threads started before the first
+    // watch (Qt's, as it starts and as the window is made), which take its signal mask over,
+    // never receive them. One that comes meanwhile waits for the first watch. A signal that
+    // the process was started with ignored (nohup) stays ignored, and every other signal keeps
+    // its action. A watch takes them over by itself where this was not called.
     static void TakeOver();
 
     // Watches them on the calling thread, which from now on receives them even where the
-    // process was started with them blocked. Several signals that come at once call the
-    // handler once. While a watch exists, another made meanwhile watches nothing. Once one has
-    // watched, these signals never end the process by themselves: between watches, and after
-    // the last, they are ignored.
+    // process was started with them blocked (and so may the threads it starts afterwards, a
+    // run's worker among them: the handler only notes them). Several signals that come at
+    // once call the handler once. While a watch exists, another made meanwhile watches
+    // nothing. Once one has watched, these signals never end the process by themselves:
+    // between watches, and after the last, they are ignored.
     explicit TerminationSignals(std::function<void()> handler);
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
