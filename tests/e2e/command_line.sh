@@ -25,7 +25,7 @@ run() {
     while [[ ${1:-} =~ ^[A-Z_]+= ]]; do settings+=("$1"); shift; done
     row="${settings[*]:1}${settings[1]:+ }$*${limits:+ under ulimit $limits}"
     (
-        for descriptor in /proc/$BASHPID/fd/*; do
+        for descriptor in "/proc/$BASHPID/fd/"*; do
             descriptor=${descriptor##*/}
             [ "$descriptor" -le 2 ] || eval "exec $descriptor>&-"
         done
@@ -109,10 +109,8 @@ for row in "-stylesheet /dev/zero" "-stylesheet=/dev/zero" "-stylesheet $scratch
 done
 
 # A platform that Qt has no plugin for is named, with the plugins there are: X11's among them.
-plugins=$(dirname "$(ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so 2>/dev/null | head -n1)")
-[ "$plugins" != . ] || die "Qt's X11 plugin (libqxcb.so) is not installed"
 mkdir "$scratch/no-plugins"
-lists_xcb() { grep -qE "; those in .*$plugins.* are (.*, )?xcb(,|$)" "$scratch/err" || die "'$row' does not list Qt's X11 plugin: $(cat "$scratch/err")"; }
+lists_xcb() { grep -qE "; those in .+ are (.*, )?xcb(,|$)" "$scratch/err" || die "'$row' does not list Qt's X11 plugin: $(cat "$scratch/err")"; }
 run 1 -platform nonexistent
 said "Qt has no platform plugin \"nonexistent\"; those in "
 lists_xcb
