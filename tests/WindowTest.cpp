@@ -243,6 +243,11 @@ class WindowTest : public QObject {
 private slots:
     void init()
     {
+        // A test that closed the window had the application quit while no loop ran (only the
+        // tests that need it run the message loop), after which Qt ends every modal loop, an
+        // error box's included, at once: a loop run to its end clears that.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
         Application = new TApplication;
         Application->CreateForm(&Form1);
         Form1->Show();
