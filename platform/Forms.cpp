@@ -88,6 +88,11 @@ const char* const JapaneseGothicFallbacks[] = {"IPAPGothic", "IPAGothic", "Noto 
 TCustomForm::TCustomForm(TComponent* AOwner) : TComponent(AOwner), window_(new FormWindow(*this))
 {
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    // A form is laid out as its description places it, left to right, in a right-to-left
+    // desktop language too: its controls keep their places and its captions are its own, and
+    // only the menu bar would follow Qt's mirroring. Qt's own windows, the text box's context
+    // menu and the error box, still follow the desktop's language and direction.
+    window_->setLayoutDirection(Qt::LeftToRight);
 }
 
 TCustomForm::~TCustomForm()

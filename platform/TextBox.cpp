@@ -1,6 +1,9 @@
 #include "TextBox.h"
 
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -184,6 +187,15 @@ TextBox::TextBox()
     auto* document = new QTextDocument(this);
     document->setDocumentLayout(new TextBoxLayout(document, viewport()));
     setDocument(document);
+}
+
+// As QPlainTextEdit shows its menu; the menu would otherwise take the form's direction.
+void TextBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu(event->pos());
+    menu->setLayoutDirection(QGuiApplication::layoutDirection());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 bool TextBox::canInsertFromMimeData(const QMimeData* source) const

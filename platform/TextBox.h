@@ -51,6 +51,8 @@ public:
     std::function<void(const QString& message)> OnPasteRefused;
 
 protected:
+    // Qt's own context menu, laid out in the desktop's direction, whatever the form's.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     // The data's plain text, without its NUL characters; nothing if it has none.
     void insertFromMimeData(const QMimeData* source) override;

@@ -96,52 +96,6 @@ QWidget* Window()
     return Form1->Window();
 }
 
-// The list's own context menu, opened at its middle as a right click opens it, and closed when
-// this goes; Qt names its standard items "edit-undo", "edit-redo", "edit-paste", ... A popup
-// raises itself and grabs the keyboard, which the offscreen platform cannot do and says so
-// each time: those two lines are left out of the test's output while the menu is open.
-class ContextMenu {
-public:
-    ContextMenu()
-    {
-        previousHandler_ = qInstallMessageHandler(&LeaveOutPopupWarnings);
-        QPlainTextEdit* edit = Form1->Memo1->Edit();
-        const QPoint at = edit->viewport()->rect().center();
-        // The pointer is put where the menu is asked for, as a person's right click puts it:
-        // with the pointer left elsewhere, Qt 6.8's menu closed on the click below without
-        // carrying out the item (Qt 6.4's carried it out).
-        QTest::mouseMove(edit->viewport(), at);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(edit->viewport(), &event);
-        menu_ = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    }
-    ~ContextMenu()
-    {
-        if (menu_)
-            menu_->close();
-        qInstallMessageHandler(previousHandler_);
-    }
-    QMenu* Menu() const { return menu_; }
-    QAction* Item(const char* name) const { return menu_ ? menu_->findChild<QAction*>(name) : nullptr; }
-    // Clicks the item, as a person does; a disabled item takes no click.
-    void Choose(QAction* item) const
-    {
-        QTest::mouseClick(menu_, Qt::LeftButton, {}, menu_->actionGeometry(item).center());
-    }
-
-private:
-    static void LeaveOutPopupWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (type == QtWarningMsg && (message == QLatin1String("This plugin does not support raise()") ||
-                                     message == QLatin1String("This plugin does not support grabbing the keyboard")))
-            return;
-        previousHandler_(type, context, message);
-    }
-
-    static inline QtMessageHandler previousHandler_ = nullptr;
-    QPointer<QMenu> menu_;
-};
-
 // The keys of a standard action on this platform, and the ones people know it by elsewhere.
 QList<QKeySequence> KeysOf(QKeySequence::StandardKey action, QList<QKeySequence> known)
 {
@@ -803,7 +757,7 @@ private slots:
         edit->moveCursor(QTextCursor::End);
         const QString before = edit->toPlainText();
         if (path == "context menu") {
-            const ContextMenu menu;
+            const ContextMenu menu(edit);
             QVERIFY(menu.Menu());
             QAction* paste = menu.Item("edit-paste");
             QVERIFY(paste);
@@ -925,7 +879,7 @@ private slots:
         } else {
             QGuiApplication::clipboard()->setMimeData(data);
             if (path == "context menu") {
-                const ContextMenu menu;
+                const ContextMenu menu(edit);
                 QAction* paste = menu.Item("edit-paste");
                 QVERIFY(paste);
                 QVERIFY(paste->isEnabled() || pasted.isEmpty());
@@ -976,7 +930,7 @@ private slots:
         const QString before = edit->toPlainText();
         if (path == "context menu") {
             for (const char* name : {"edit-undo", "edit-redo", "edit-undo"}) {
-                const ContextMenu menu;
+                const ContextMenu menu(edit);
                 QAction* item = menu.Item(name);
                 QVERIFY2(item, name);
                 QVERIFY2(!item->isEnabled(), name);
