@@ -392,8 +392,8 @@ std::vector<int> GrowthLengths(int lines)
 std::vector<int> PasteSizes(const Options& o)
 {
     if (o.smoke)
-        return {100000};
-    return {100000, int(TextBox::MaxPaste), 1000000, 10000000};
+        return {int(TextBox::MaxPaste)};
+    return {int(TextBox::MaxPaste), 1000000, 10000000};
 }
 
 std::vector<Figure> Plan(const Options& o)

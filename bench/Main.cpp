@@ -18,8 +18,9 @@
 //   growth         cost per line as the list grows to 500,000 lines (our layer only)
 //   memory         resident memory after 1, 10 and 100 runs and 100 Pause-then-Stop cycles,
 //                  and threads left after each (our layer only)
-//   paste          Ctrl+V of 100,000, 262,144, 1,000,000 and 10,000,000 characters into the
-//                  empty list, one unbroken line and in words: the UI thread's time for it
+//   paste          Ctrl+V of 100,000 (the most the product takes), 1,000,000 and 10,000,000
+//                  characters into the empty list, one unbroken line and in words: the UI
+//                  thread's time for it
 // Within a figure the contenders take turns, in an order that rotates with each repetition,
 // so that the machine's other work falls on all of them alike.
 //

@@ -40,9 +40,9 @@ private:
 
 class TextBox : public EmptyClipboardPasteEdit {
 public:
-    // A paste of more characters is refused: about a second's work for Qt at most, whatever
-    // the text's shape.
-    static constexpr qsizetype MaxPaste = 256 * 1024;
+    // A paste of more characters is refused: well under a second's work for Qt, whatever the
+    // text's shape (docs/reliability.md has the figures).
+    static constexpr qsizetype MaxPaste = 100000;
 
     TextBox();
 

@@ -829,7 +829,7 @@ private slots:
 
     // A paste, by any way into the list, takes the data's plain text without its NUL characters,
     // which would end the text that a screen reader reads; at most TextBox::MaxPaste
-    // characters of it, of any shape. A larger one, or one there is no memory for, is refused
+    // (100,000) characters of it, of any shape. A larger one, or one there is no memory for, is refused
     // with a message in the error box, and the list stays as it was.
     void aPasteTakesTextWithoutNulUpToItsBound_data()
     {
@@ -848,7 +848,7 @@ private slots:
             QTest::addRow("%s, as large as it may be, empty lines", path) << path << newlines << newlines << "";
             QTest::addRow("%s, one character too large", path)
                 << path << unbroken + 'x' << ""
-                << "Not pasted: the text has 262,145 characters, more than the 262,144 that can be pasted at once.";
+                << "Not pasted: the text has 100,001 characters, more than the 100,000 that can be pasted at once.";
             QTest::addRow("%s, no memory for it", path)
                 << path << "no memory" << "" << "Not pasted: there is not enough memory for the text.";
         }
@@ -859,7 +859,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, pasted);
         QFETCH(QString, refusal);
-        QCOMPARE(TextBox::MaxPaste, 262144);
+        QCOMPARE(TextBox::MaxPaste, 100000);
         QMimeData* data = text == "no memory" ? new NoMemoryForText : new QMimeData;
         if (text != "no memory")
             data->setText(text);

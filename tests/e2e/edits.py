@@ -27,7 +27,7 @@ import sys
 from reader import Atspi, Window, alert_text, counted, dismiss_alert, fail, lines_of, press, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-MAX_PASTE = 262144  # TextBox::MaxPaste, the most characters the list takes in one paste
+MAX_PASTE = 100000  # TextBox::MaxPaste, the most characters the list takes in one paste
 
 
 def shown(text):
