@@ -79,8 +79,8 @@ QRectF TextBoxLayout::blockBoundingRect(const QTextBlock& block) const
 void TextBoxLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
     QTextDocument* document = this->document();
-    const QTextBlock block = document->findBlock(from);
-    if (document->blockCount() == blockCount_ && block.isValid() && block.length() > LongWord &&
+    const QTextBlock block = document->blockCount() == blockCount_ ? document->findBlock(from) : QTextBlock();
+    if (block.isValid() && block.length() > LongWord &&
         block == document->findBlock(qMax(0, from + charsRemoved + charsAdded - 1))) {
         const qreal height = blockBoundingRect(block).height();
         if (LayOutLongWords(block)) {
