@@ -7,7 +7,7 @@
 #include "FramePacer.h"
 #include "MenuKeys.h"
 #include "Menus.h"
-#include "X11Window.h"
+#include "workarounds/X11Window.h"
 #include "workarounds/X11FrameExtents.h"
 
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 #include "Signals.h"
 #include "Thread.h"
 #include "UiThread.h"
-#include "X11Window.h"
+#include "workarounds/X11Window.h"
 #include "workarounds/WaylandLastFrame.h"
 
 #include <QApplication>
