@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "CallHandler.h"
+
 #include "Signals.h"
 #include "Thread.h"
 #include "UiThread.h"
@@ -40,6 +42,10 @@ TApplication::TApplication()
     // stop a run; and the program has nothing to save. The session's real end (XSMP's Die)
     // reaches Qt as a request to quit, on which QApplication closes every window as by its
     // close box: the main form's close query runs and ends Run (EndSession does the same).
+    SetFailureDisplay([this](const Exception& e) { ShowException(&e); },
+                      [this](const Exception& e) {
+                          QTimer::singleShot(0, context_.get(), [this, failure = e] { ShowException(&failure); });
+                      });
 }
 
 TApplication::~TApplication()
@@ -49,12 +55,15 @@ TApplication::~TApplication()
             form->Hide();
     TThread::EndAll();    // no worker is left to reach the forms...
     DestroyComponents();  // ...when they are destroyed
+    SetFailureDisplay(nullptr, nullptr);
 }
 
 void TApplication::FormCreated(TCustomForm* form)
 {
-    if (!mainForm_)
+    if (!mainForm_) {
         mainForm_ = form;
+        form->MakeMainForm([this] { Terminate(); });
+    }
 }
 
 void TApplication::Run()
@@ -96,11 +105,6 @@ void TApplication::ShowException(const Exception* E)
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(Title.c_str()), QString::fromUtf8(E->Message.c_str()),
                     QMessageBox::Ok);
     box.exec();
-}
-
-void TApplication::ShowExceptionLater(const Exception& E)
-{
-    QTimer::singleShot(0, context_.get(), [this, failure = E] { ShowException(&failure); });
 }
 
 void TApplication::EndSession()

@@ -42,11 +42,9 @@ public:
     // changes nothing.
     void Terminate();
     // The standard error box: the message, the application's title as its caption, the error
-    // icon and one OK button. Returns once the user has dismissed it. An exception that escapes
-    // an event handler is shown here, and the program goes on.
+    // icon and one OK button. Returns once the user has dismissed it. While the application
+    // exists, it is where a failure that escapes an event handler is shown (CallHandler.h).
     void ShowException(const Exception* E);
-    // The same, from a fresh event of the UI thread's loop rather than from the caller's.
-    void ShowExceptionLater(const Exception& E);
 
     TCustomForm* MainForm() const { return mainForm_; }
     // What the end of the session does: the main form is closed as by its close box. Qt does
@@ -66,27 +64,6 @@ private:
 };
 
 extern TApplication* Application;
-
-// Calls an event handler with the default handling of exceptions: one that escapes is shown
-// in the standard error box, the rest of the handler is skipped and the program goes on.
-// Returns false if the handler failed.
-template <class Handler>
-bool CallHandler(Handler&& handler)
-{
-    try {
-        handler();
-        return true;
-    } catch (const Exception& e) {
-        if (Application)
-            Application->ShowException(&e);
-    } catch (const std::exception& e) {
-        if (Application) {
-            const Exception failure{AnsiString(e.what())};
-            Application->ShowException(&failure);
-        }
-    }
-    return false;
-}
 
 template <class F>
 void TApplication::CreateForm(F** Reference)

@@ -1,8 +1,7 @@
 #include "Controls.h"
 
-#include "Application.h"
+#include "CallHandler.h"
 #include "FormReader.h"
-#include "Forms.h"
 #include "FramePacer.h"
 #include "Tuning.h"
 #include "UiThread.h"
@@ -20,14 +19,14 @@ namespace {
 
 QWidget* ClientAreaOf(TComponent* owner)
 {
-    auto* form = dynamic_cast<TCustomForm*>(owner);
-    return form ? form->ClientArea() : nullptr;
+    auto* parent = dynamic_cast<TControlParent*>(owner);
+    return parent ? parent->ClientArea() : nullptr;
 }
 
 FramePacer* PacerOf(TComponent* owner)
 {
-    auto* form = dynamic_cast<TCustomForm*>(owner);
-    return form ? form->Pacer() : nullptr;
+    auto* parent = dynamic_cast<TControlParent*>(owner);
+    return parent ? parent->Pacer() : nullptr;
 }
 
 QString ToQString(const AnsiString& text)

@@ -10,10 +10,32 @@
 
 #include <memory>
 
+class FramePacer;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
-class TCustomForm;
+
+// What the controls on a form see of it: the widget their widgets are children of, and the
+// pacer that paints its window once per frame. TCustomForm is one (Forms.h).
+class TControlParent {
+public:
+    QWidget* ClientArea() const { return clientArea_; }
+    FramePacer* Pacer() const { return pacer_; }
+
+protected:
+    TControlParent() = default;
+    ~TControlParent() = default;
+    // Set once, by the form, as soon as its window exists.
+    void SetClientArea(QWidget* clientArea, FramePacer* pacer)
+    {
+        clientArea_ = clientArea;
+        pacer_ = pacer;
+    }
+
+private:
+    QWidget* clientArea_ = nullptr;
+    FramePacer* pacer_ = nullptr;
+};
 
 class TControl : public TComponent {
 private:
@@ -21,7 +43,7 @@ private:
     void SetEnabled(bool value);
 
 public:
-    // The widget becomes a child of the owning form's client area.
+    // The widget becomes a child of its owner's client area, if the owner is a form.
     TControl(TComponent* AOwner, QWidget* widget);
     ~TControl() override;
 

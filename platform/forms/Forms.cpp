@@ -1,7 +1,6 @@
 #include "Forms.h"
 
-#include "Application.h"
-#include "Controls.h"
+#include "CallHandler.h"
 #include "Exception.h"
 #include "FormScale.h"
 #include "FramePacer.h"
@@ -31,19 +30,19 @@ public:
         scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes round the controls only
         scroll->setWidgetResizable(true);  // fills the window, but never shrinks below its controls
         scroll->setBackgroundRole(QPalette::Button);
-        clientArea_ = new QWidget;
-        clientArea_->setBackgroundRole(QPalette::Button);
-        clientArea_->setAutoFillBackground(true);
-        scroll->setWidget(clientArea_);
+        clientArea = new QWidget;
+        clientArea->setBackgroundRole(QPalette::Button);
+        clientArea->setAutoFillBackground(true);
+        scroll->setWidget(clientArea);
         setCentralWidget(scroll);
-        setMenuBar(new FormMenuBar(clientArea_));
+        setMenuBar(new FormMenuBar(clientArea));
         menuBar()->setNativeMenuBar(false);
         menuBar()->hide();  // until the form has a menu
-        pacer_ = new FramePacer(this);
+        pacer = new FramePacer(this);
     }
 
-    QWidget* ClientArea() const { return clientArea_; }
-    FramePacer* Pacer() const { return pacer_; }
+    QWidget* clientArea;  // the controls' parent
+    FramePacer* pacer;
 
 protected:
     // The close box, Alt+F4 and the window manager's close: the form decides, and the window
@@ -67,8 +66,6 @@ protected:
 
 private:
     TCustomForm& form_;
-    QWidget* clientArea_;
-    FramePacer* pacer_;
 };
 
 namespace {
@@ -81,6 +78,7 @@ const char* const JapaneseGothicFallbacks[] = {"IPAPGothic", "IPAGothic", "Noto 
 TCustomForm::TCustomForm(TComponent* AOwner) : TComponent(AOwner), window_(new FormWindow(*this))
 {
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    SetClientArea(window_->clientArea, window_->pacer);
 }
 
 TCustomForm::~TCustomForm()
@@ -92,16 +90,6 @@ TCustomForm::~TCustomForm()
 QWidget* TCustomForm::Window() const
 {
     return window_;
-}
-
-QWidget* TCustomForm::ClientArea() const
-{
-    return window_->ClientArea();
-}
-
-FramePacer* TCustomForm::Pacer() const
-{
-    return window_->Pacer();
 }
 
 void TCustomForm::ReadForm(const TFormClass& cls)
@@ -288,12 +276,17 @@ bool TCustomForm::CloseQuery()
     return CanClose;
 }
 
+void TCustomForm::MakeMainForm(std::function<void()> terminate)
+{
+    terminate_ = std::move(terminate);
+}
+
 void TCustomForm::Close()
 {
     if (!CloseQuery())
         return;
-    if (Application && Application->MainForm() == this)
-        Application->Terminate();
+    if (terminate_)
+        terminate_();
     else
         Hide();
 }

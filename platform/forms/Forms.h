@@ -5,19 +5,20 @@
 // the form owns its components.
 
 #include "Component.h"
+#include "Controls.h"
 #include "Events.h"
 #include "FormReader.h"
+
+#include <functional>
 
 #include <string_view>
 
 class QMargins;
 class QWidget;
-class TControl;
 class TMainMenu;
 class FormWindow;
-class FramePacer;
 
-class TCustomForm : public TComponent {
+class TCustomForm : public TComponent, public TControlParent {
 public:
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
@@ -26,14 +27,15 @@ public:
     void Hide();
     // Asks OnCloseQuery; if it allows the close, ends the application (main form) or hides.
     void Close();
+    // The application makes its main form this way: its close then calls terminate, which ends
+    // the application, instead of hiding the form.
+    void MakeMainForm(std::function<void()> terminate);
     // Runs OnCloseQuery and returns its answer; a handler that fails answers no.
     bool CloseQuery();
 
     TCloseQueryEvent OnCloseQuery;
 
-    QWidget* Window() const;      // the top-level widget
-    QWidget* ClientArea() const;  // the controls' parent
-    FramePacer* Pacer() const;    // paints the window once per frame (FramePacer.h)
+    QWidget* Window() const;  // the top-level widget; ClientArea() is the controls' parent
     TMainMenu* Menu() const { return menu_; }
 
     bool ReadProperty(TFormReader& Reader) override;
@@ -59,6 +61,7 @@ private:
     };
 
     FormWindow* window_;
+    std::function<void()> terminate_;  // set on the main form
     TMainMenu* menu_ = nullptr;
     std::vector<TControl*> tabOrder_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // the outer frame, as described

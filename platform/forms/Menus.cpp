@@ -1,6 +1,6 @@
 #include "Menus.h"
 
-#include "Application.h"
+#include "CallHandler.h"
 #include "FormReader.h"
 
 #include <QAction>

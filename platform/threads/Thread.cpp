@@ -1,6 +1,6 @@
 #include "Thread.h"
 
-#include "Application.h"
+#include "CallHandler.h"
 #include "ThreadName.h"
 
 #include <algorithm>
@@ -111,7 +111,7 @@ void TThread::Finished()
     if (self && self->freeOnTerminate_)
         delete self.get();
     if (failure)
-        Application->ShowExceptionLater(*failure);
+        ShowFailureLater(*failure);
 }
 
 int TThread::RunningCount()
