@@ -93,6 +93,8 @@ bool TControl::ReadProperty(TFormReader& Reader)
 
 // ---- TButton
 
+const TComponentClass TButton::Class("TButton", OnTheForm, &MakeOnTheForm<TButton>);
+
 TButton::TButton(TComponent* AOwner)
     : TControl(AOwner, new QPushButton), button_(static_cast<QPushButton*>(Widget()))
 {
@@ -244,6 +246,8 @@ private:
 };
 
 }  // namespace
+
+const TComponentClass TMemo::Class("TMemo", OnTheForm, &MakeOnTheForm<TMemo>);
 
 TMemo::TMemo(TComponent* AOwner)
     : TControl(AOwner, new EmptyClipboardPasteEdit),

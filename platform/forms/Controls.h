@@ -5,6 +5,7 @@
 // worker. Events (OnClick) are set and raised on the UI thread.
 
 #include "Component.h"
+#include "ComponentClass.h"
 #include "Events.h"
 #include "Property.h"
 
@@ -71,9 +72,9 @@ private:
     void SetCaption(const AnsiString& value);
 
 public:
-    static constexpr const char* ClassNameText = "TButton";
+    static const TComponentClass Class;  // it stands on the form
     explicit TButton(TComponent* AOwner);
-    const char* ClassName() const override { return ClassNameText; }
+    const char* ClassName() const override { return Class.Name(); }
 
     TProperty<TButton, AnsiString, &TButton::GetCaption, &TButton::SetCaption> Caption{this};
     TNotifyEvent OnClick;
@@ -101,10 +102,10 @@ public:
 // A paste from a clipboard that nobody owns pastes nothing.
 class TMemo : public TControl {
 public:
-    static constexpr const char* ClassNameText = "TMemo";
+    static const TComponentClass Class;  // it stands on the form
     explicit TMemo(TComponent* AOwner);
     ~TMemo() override;
-    const char* ClassName() const override { return ClassNameText; }
+    const char* ClassName() const override { return Class.Name(); }
 
     QPlainTextEdit* Edit() const { return edit_; }
 

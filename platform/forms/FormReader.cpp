@@ -3,7 +3,6 @@
 #include "Controls.h"
 #include "Exception.h"
 #include "Forms.h"
-#include "Menus.h"
 
 #include <QRect>
 #include <QWidget>
@@ -61,7 +60,7 @@ public:
         for (const TFormClass::Member& member : class_.Members())
             if (!named_.count(member.name))
                 Fail(root.line, "member " + member.name + " of " + class_.ClassName() + " (a " +
-                                    member.className + ") is not in the description");
+                                    member.componentClass->Name() + ") is not in the description");
 
         for (TComponent* component : made_)
             component->Loaded();
@@ -113,7 +112,7 @@ private:
         if (!member)
             Fail(object.line, "'" + object.name + "' is not a member of " + class_.ClassName());
         if (!member->store(form_, component))
-            Fail(object.line, object.name + " is a " + object.className + " here but a " + member->className +
+            Fail(object.line, object.name + " is a " + object.className + " here but a " + member->componentClass->Name() +
                                   " in " + class_.ClassName());
         component->Name = AnsiString(object.name);
         named_[object.name] = {component, object.line};
@@ -138,32 +137,18 @@ private:
         check(r.top() + r.height(), "down", "Top", r.top(), "Height", r.height());
     }
 
-    // The classes a form description may use, and where each of them may stand.
+    // Makes the component of the object's class, registered by the class (ComponentClass.h),
+    // where the class lets it stand.
     TComponent* Make(const TFormObject& object, TComponent* container)
     {
-        const std::string& cls = object.className;
-        const bool onForm = container == &form_;
-        const auto notHere = [&](const std::string& where) {
-            Fail(object.line, object.name + ": a " + cls + " " + where + ", not inside " + container->Name.c_str());
-        };
-        if (cls == TButton::ClassNameText || cls == TMemo::ClassNameText || cls == TMainMenu::ClassNameText) {
-            if (!onForm)
-                notHere("belongs on the form");
-            if (cls == TButton::ClassNameText)
-                return new TButton(&form_);
-            if (cls == TMemo::ClassNameText)
-                return new TMemo(&form_);
-            return new TMainMenu(&form_);
-        }
-        if (cls == TMenuItem::ClassNameText) {
-            auto* menu = dynamic_cast<TMainMenu*>(container);
-            if (!menu)
-                notHere("belongs inside a TMainMenu");
-            auto* item = new TMenuItem(&form_);
-            menu->Add(item);
-            return item;
-        }
-        Fail(object.line, "unknown class '" + cls + "' for " + object.name);
+        const TComponentClass* cls = TComponentClass::Find(object.className);
+        if (!cls)
+            Fail(object.line, "unknown class '" + object.className + "' for " + object.name);
+        TComponent* component = cls->Make(form_, *container);
+        if (!component)
+            Fail(object.line, object.name + ": a " + object.className + " " + cls->Place() + ", not inside " +
+                                  container->Name.c_str());
+        return component;
     }
 
     TCustomForm& form_;

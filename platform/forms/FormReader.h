@@ -4,6 +4,7 @@
 // does not fit raises EFormError, naming the line and the name (docs/how-it-works.md, Bad
 // form descriptions). UI thread only.
 
+#include "ComponentClass.h"
 #include "Events.h"
 #include "FormText.h"
 
@@ -26,7 +27,7 @@ class TFormClass {
 public:
     struct Member {
         std::string name;
-        const char* className;  // of the member's type
+        const TComponentClass* componentClass;  // of the member's type
         // Stores the component in the form's member; false if it is not of the member's type.
         std::function<bool(TCustomForm&, TComponent*)> store;
     };
@@ -60,7 +61,7 @@ public:
     struct MemberOf : Member {
         template <class C>
         MemberOf(const char* name, C* F::*member)
-            : Member{name, C::ClassNameText, [member](TCustomForm& form, TComponent* component) {
+            : Member{name, &C::Class, [member](TCustomForm& form, TComponent* component) {
                          C* typed = dynamic_cast<C*>(component);
                          if (typed)
                              static_cast<F&>(form).*member = typed;
@@ -108,7 +109,7 @@ public:
     template <class C>
     void Reference(std::function<void(C*)> store) const
     {
-        AddReference(C::ClassNameText, [store](TComponent* c) {
+        AddReference(C::Class.Name(), [store](TComponent* c) {
             C* typed = dynamic_cast<C*>(c);
             if (typed)
                 store(typed);

@@ -5,6 +5,15 @@
 
 #include <QAction>
 
+const TComponentClass TMenuItem::Class("TMenuItem", "belongs inside a TMainMenu", [](TComponent& form, TComponent& container) -> TComponent* {
+    auto* menu = dynamic_cast<TMainMenu*>(&container);
+    if (!menu)
+        return nullptr;
+    auto* item = new TMenuItem(&form);
+    menu->Add(item);
+    return item;
+});
+
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), action_(new QAction)
 {
     QObject::connect(action_, &QAction::triggered, [this] {
@@ -28,6 +37,8 @@ bool TMenuItem::ReadProperty(TFormReader& Reader)
         return TComponent::ReadProperty(Reader);
     return true;
 }
+
+const TComponentClass TMainMenu::Class("TMainMenu", OnTheForm, &MakeOnTheForm<TMainMenu>);
 
 bool TMainMenu::ReadProperty(TFormReader& Reader)
 {

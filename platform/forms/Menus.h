@@ -5,6 +5,7 @@
 // Both are made by the form reader and owned by the form. UI thread only.
 
 #include "Component.h"
+#include "ComponentClass.h"
 #include "Events.h"
 
 #include <vector>
@@ -13,10 +14,10 @@ class QAction;
 
 class TMenuItem : public TComponent {
 public:
-    static constexpr const char* ClassNameText = "TMenuItem";
+    static const TComponentClass Class;  // it stands inside a TMainMenu, which holds it
     explicit TMenuItem(TComponent* AOwner);
     ~TMenuItem() override;
-    const char* ClassName() const override { return ClassNameText; }
+    const char* ClassName() const override { return Class.Name(); }
 
     TNotifyEvent OnClick;
     QAction* Action() const { return action_; }
@@ -29,9 +30,9 @@ private:
 
 class TMainMenu : public TComponent {
 public:
-    static constexpr const char* ClassNameText = "TMainMenu";
+    static const TComponentClass Class;  // it stands on the form
     using TComponent::TComponent;
-    const char* ClassName() const override { return ClassNameText; }
+    const char* ClassName() const override { return Class.Name(); }
 
     void Add(TMenuItem* Item) { items_.push_back(Item); }
     const std::vector<TMenuItem*>& Items() const { return items_; }
