@@ -23,7 +23,7 @@ void TComponent::DestroyComponents()
         delete components_.back();  // its destructor takes it off the list
 }
 
-bool TComponent::ReadProperty(TFormReader&)
+bool TComponent::ReadProperty(TPropertyReader&)
 {
     return false;
 }

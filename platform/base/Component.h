@@ -8,7 +8,7 @@
 
 #include <vector>
 
-class TFormReader;
+class TPropertyReader;
 
 class TObject : public TWeakable {
 public:
@@ -29,7 +29,7 @@ public:
 
     // Form loading. ReadProperty takes the property the reader stands on and returns false if
     // this class has no property of that name; Loaded runs once the whole form is read.
-    virtual bool ReadProperty(TFormReader& Reader);
+    virtual bool ReadProperty(TPropertyReader& Reader);
     virtual void Loaded() {}
 
 protected:

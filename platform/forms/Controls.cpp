@@ -1,7 +1,7 @@
 #include "Controls.h"
 
 #include "CallHandler.h"
-#include "FormReader.h"
+#include "PropertyReader.h"
 #include "FramePacer.h"
 #include "Tuning.h"
 #include "UiThread.h"
@@ -67,7 +67,7 @@ void TControl::SetEnabled(bool value)
     });
 }
 
-bool TControl::ReadProperty(TFormReader& Reader)
+bool TControl::ReadProperty(TPropertyReader& Reader)
 {
     const std::string& name = Reader.Property();
     QRect r = widget_->geometry();
@@ -123,7 +123,7 @@ void TButton::SetCaption(const AnsiString& value)
     UiThread::Perform([&] { button_->setText(ToQString(value)); });
 }
 
-bool TButton::ReadProperty(TFormReader& Reader)
+bool TButton::ReadProperty(TPropertyReader& Reader)
 {
     if (Reader.Property() == "Caption")
         Caption = Reader.String();

@@ -55,7 +55,7 @@ public:
     int TabOrder() const { return tabOrder_; }
     QWidget* Widget() const { return widget_; }
 
-    bool ReadProperty(TFormReader& Reader) override;
+    bool ReadProperty(TPropertyReader& Reader) override;
 
 private:
     QWidget* const widget_;
@@ -79,7 +79,7 @@ public:
     TProperty<TButton, AnsiString, &TButton::GetCaption, &TButton::SetCaption> Caption{this};
     TNotifyEvent OnClick;
 
-    bool ReadProperty(TFormReader& Reader) override;
+    bool ReadProperty(TPropertyReader& Reader) override;
 
 private:
     void Clicked();

@@ -2,41 +2,19 @@
 
 #include "Controls.h"
 #include "Exception.h"
-#include "Forms.h"
 
 #include <QRect>
 #include <QWidget>
 
-#include <algorithm>
-#include <cctype>
 #include <map>
 
-TFormClass::TFormClass(std::string className, std::vector<Member> members, std::vector<Handler> handlers)
-    : className_(std::move(className)), members_(std::move(members)), handlers_(std::move(handlers))
-{
-}
-
-const TFormClass::Member* TFormClass::FindMember(const std::string& name) const
-{
-    for (const Member& m : members_)
-        if (m.name == name)
-            return &m;
-    return nullptr;
-}
-
-const TFormClass::Handler* TFormClass::FindHandler(const std::string& name) const
-{
-    for (const Handler& h : handlers_)
-        if (h.name == name)
-            return &h;
-    return nullptr;
-}
+namespace {
 
 // Builds one form from its parsed description.
-class FormLoader {
+class FormReader {
 public:
-    FormLoader(TCustomForm& form, const TFormClass& cls, const std::string& source)
-        : form_(form), class_(cls), source_(source)
+    FormReader(TComponent& form, const TFormClass& cls, const std::string& source)
+        : form_(form), class_(cls), source_(source), reading_{form, cls, source, references_}
     {
     }
 
@@ -50,7 +28,7 @@ public:
         for (const TFormObject& child : root.children)
             ReadObject(child, &form_);
 
-        for (const Reference& ref : references_) {
+        for (const TPropertyReader::PendingReference& ref : references_) {
             auto target = named_.find(ref.target);
             if (target == named_.end())
                 Fail(ref.line, ref.subject + " refers to '" + ref.target + "', which is not in the description");
@@ -73,18 +51,9 @@ public:
     }
 
 private:
-    friend class TFormReader;
-
     struct Named {
         TComponent* component;
         int line;
-    };
-    struct Reference {
-        int line;
-        std::string subject;  // "Menu of Form1"
-        std::string target;
-        const char* className;
-        std::function<bool(TComponent*)> store;
     };
 
     void ReadProperties(TComponent& component, const TFormObject& object)
@@ -95,7 +64,7 @@ private:
                 if (object.properties[j].name == property.name)
                     Fail(property.line, property.name + " of " + object.name + " is set twice (first on line " +
                                             std::to_string(object.properties[j].line) + ")");
-            TFormReader reader(*this, object, property);
+            TPropertyReader reader(reading_, object, property);
             if (!component.ReadProperty(reader))
                 Fail(property.line, "unknown property '" + property.name + "' of " + object.name + " (" +
                                         component.ClassName() + ")");
@@ -151,117 +120,18 @@ private:
         return component;
     }
 
-    TCustomForm& form_;
+    TComponent& form_;
     const TFormClass& class_;
     const std::string& source_;
     std::map<std::string, Named> named_;
     std::vector<TComponent*> made_;
-    std::vector<Reference> references_;
+    std::vector<TPropertyReader::PendingReference> references_;
+    const TPropertyReader::Reading reading_;
 };
-
-// ---- TFormReader
-
-std::string TFormReader::Subject() const
-{
-    return property_->name + " of " + object_.name;
-}
-
-void TFormReader::Fail(const std::string& what) const
-{
-    loader_.Fail(property_->line, what);
-}
-
-const TFormValue& TFormReader::Value(TFormValue::Kind kind, const char* expected) const
-{
-    if (property_->value.kind != kind)
-        Fail(Subject() + " takes " + expected);
-    return property_->value;
-}
-
-int TFormReader::Integer(int minimum, int maximum) const
-{
-    const long long value = Value(TFormValue::Kind::Integer, "a number").integer;
-    if (value < minimum || value > maximum)
-        Fail(Subject() + " must be between " + std::to_string(minimum) + " and " + std::to_string(maximum) +
-             ", not " + std::to_string(value));
-    return static_cast<int>(value);
-}
-
-namespace {
-
-bool SameWord(const std::string& a, const char* b)
-{
-    return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 }  // namespace
 
-bool TFormReader::Boolean() const
+void ReadFormDescription(TComponent& form, const TFormClass& cls, std::string_view text, const std::string& source)
 {
-    return Choice({"False", "True"}) == 1;
-}
-
-int TFormReader::Choice(std::initializer_list<const char*> allowed) const
-{
-    const std::string& word = Value(TFormValue::Kind::Identifier, "a name").text;
-    int index = 0;
-    for (const char* candidate : allowed) {
-        if (SameWord(word, candidate))
-            return index;
-        ++index;
-    }
-    Fail("unknown value '" + word + "' for " + Subject());
-}
-
-std::vector<std::string> TFormReader::Set(std::initializer_list<const char*> allowed) const
-{
-    const std::vector<std::string>& items = Value(TFormValue::Kind::Set, "a [set]").items;
-    for (const std::string& item : items)
-        if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return SameWord(item, a); }))
-            Fail("unknown value '" + item + "' in " + Subject());
-    return items;
-}
-
-AnsiString TFormReader::String() const
-{
-    return AnsiString(Value(TFormValue::Kind::String, "a 'string'").text);
-}
-
-const TFormClass::Handler& TFormReader::FindHandler() const
-{
-    const std::string& name = Value(TFormValue::Kind::Identifier, "the name of a handler").text;
-    const TFormClass::Handler* handler = loader_.class_.FindHandler(name);
-    if (!handler)
-        Fail("unknown handler '" + name + "' for " + Subject() + ": " + loader_.class_.ClassName() +
-             " has no such handler");
-    return *handler;
-}
-
-TNotifyEvent TFormReader::NotifyEvent() const
-{
-    const TFormClass::Handler& handler = FindHandler();
-    if (!handler.notify)
-        Fail("handler '" + handler.name + "' does not fit " + Subject() + " (it takes Sender only)");
-    return handler.notify(loader_.form_);
-}
-
-TCloseQueryEvent TFormReader::CloseQueryEvent() const
-{
-    const TFormClass::Handler& handler = FindHandler();
-    if (!handler.closeQuery)
-        Fail("handler '" + handler.name + "' does not fit " + Subject() + " (it takes Sender and CanClose)");
-    return handler.closeQuery(loader_.form_);
-}
-
-void TFormReader::AddReference(const char* className, std::function<bool(TComponent*)> store) const
-{
-    const std::string& target = Value(TFormValue::Kind::Identifier, "the name of an object").text;
-    loader_.references_.push_back({property_->line, Subject(), target, className, std::move(store)});
-}
-
-void ReadFormDescription(TCustomForm& form, const TFormClass& cls, std::string_view text, const std::string& source)
-{
-    FormLoader(form, cls, source).Load(ParseFormText(text, source));
+    FormReader(form, cls, source).Load(ParseFormText(text, source));
 }

@@ -2,6 +2,7 @@
 
 #include "CallHandler.h"
 #include "Exception.h"
+#include "FormReader.h"
 #include "FormScale.h"
 #include "FramePacer.h"
 #include "MenuKeys.h"
@@ -108,7 +109,7 @@ void TCustomForm::ReadForm(const TFormClass& cls, std::string_view text, const s
     ReadFormDescription(*this, cls, text, source);
 }
 
-bool TCustomForm::ReadProperty(TFormReader& Reader)
+bool TCustomForm::ReadProperty(TPropertyReader& Reader)
 {
     const std::string& name = Reader.Property();
     if (name == "Left")

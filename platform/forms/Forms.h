@@ -7,11 +7,12 @@
 #include "Component.h"
 #include "Controls.h"
 #include "Events.h"
-#include "FormReader.h"
+#include "FormClass.h"
 
 #include <functional>
-
+#include <string>
 #include <string_view>
+#include <vector>
 
 class QMargins;
 class QWidget;
@@ -38,7 +39,7 @@ public:
     QWidget* Window() const;  // the top-level widget; ClientArea() is the controls' parent
     TMainMenu* Menu() const { return menu_; }
 
-    bool ReadProperty(TFormReader& Reader) override;
+    bool ReadProperty(TPropertyReader& Reader) override;
     void Loaded() override;
 
 protected:

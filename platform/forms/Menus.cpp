@@ -1,7 +1,7 @@
 #include "Menus.h"
 
 #include "CallHandler.h"
-#include "FormReader.h"
+#include "PropertyReader.h"
 
 #include <QAction>
 
@@ -27,7 +27,7 @@ TMenuItem::~TMenuItem()
     delete action_;  // takes itself off the menu bar
 }
 
-bool TMenuItem::ReadProperty(TFormReader& Reader)
+bool TMenuItem::ReadProperty(TPropertyReader& Reader)
 {
     if (Reader.Property() == "Caption")
         action_->setText(QString::fromUtf8(Reader.String().c_str()));
@@ -40,7 +40,7 @@ bool TMenuItem::ReadProperty(TFormReader& Reader)
 
 const TComponentClass TMainMenu::Class("TMainMenu", OnTheForm, &MakeOnTheForm<TMainMenu>);
 
-bool TMainMenu::ReadProperty(TFormReader& Reader)
+bool TMainMenu::ReadProperty(TPropertyReader& Reader)
 {
     // Where the menu sat in the form designer; nothing at run time.
     if (Reader.Property() == "Left" || Reader.Property() == "Top") {

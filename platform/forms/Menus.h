@@ -22,7 +22,7 @@ public:
     TNotifyEvent OnClick;
     QAction* Action() const { return action_; }
 
-    bool ReadProperty(TFormReader& Reader) override;
+    bool ReadProperty(TPropertyReader& Reader) override;
 
 private:
     QAction* const action_;
@@ -37,7 +37,7 @@ public:
     void Add(TMenuItem* Item) { items_.push_back(Item); }
     const std::vector<TMenuItem*>& Items() const { return items_; }
 
-    bool ReadProperty(TFormReader& Reader) override;
+    bool ReadProperty(TPropertyReader& Reader) override;
 
 private:
     std::vector<TMenuItem*> items_;  // owned by the form, like the menu itself
