@@ -2,7 +2,7 @@
 // on one line with exit code 1.
 
 #include "CommandLine.h"
-#include "UiThread.h"
+#include "WorkerControl.h"
 
 #include <QTest>
 
@@ -132,10 +132,10 @@ private slots:
         CommandLine options;
         options.pace = 500;
         ApplyCommandLine(options);
-        QCOMPARE(UiThread::Pace(), nanoseconds(milliseconds(2)));
+        QCOMPARE(WorkerControl::Pace(), nanoseconds(milliseconds(2)));
         options.pace = UINT64_MAX;
         ApplyCommandLine(options);
-        QCOMPARE(UiThread::Pace(), nanoseconds(0));
+        QCOMPARE(WorkerControl::Pace(), nanoseconds(0));
     }
 };
 

@@ -171,23 +171,23 @@ class WindowTest : public QObject {
         case 'P': Press(Form1->Button3); return true;
         case 'R': Press(Form1->Button4); return true;
         case 'W': return RunUntil([] { return LineCount() >= 20; });
-        case 'H': return RunUntil([] { return Form1->Thread && Form1->Thread->Parked(); });
+        case 'H': return RunUntil([] { return Form1->Thread && ThreadProbe::Parked(Form1->Thread); });
         case 'E': return RunUntil([] { return !Form1->Thread; });
         case 'G':
             if (!Form1->Thread)
                 return false;
-            Form1->Thread->SetGate(EndRowChange + step.mid(1).toInt());
-            return RunUntil([] { return Form1->Thread && Form1->Thread->AtGate(); });
+            ThreadProbe::SetGate(Form1->Thread, EndRowChange + step.mid(1).toInt());
+            return RunUntil([] { return Form1->Thread && ThreadProbe::AtGate(Form1->Thread); });
         case 'O':
             if (Form1->Thread)
-                Form1->Thread->SetGate(-1);
+                ThreadProbe::SetGate(Form1->Thread, -1);
             return true;
         case 'A':
         case 'C':
             if (!Form1->Thread)
                 return false;
-            Form1->Thread->SetGate(step[0] == 'A' ? 0 : 1);
-            return RunUntil([] { return Form1->Thread && Form1->Thread->AtGate(); });
+            ThreadProbe::SetGate(Form1->Thread, step[0] == 'A' ? 0 : 1);
+            return RunUntil([] { return Form1->Thread && ThreadProbe::AtGate(Form1->Thread); });
         }
         return false;
     }
@@ -254,7 +254,7 @@ private slots:
             QVERIFY2(Flags() == flags,
                      qPrintable(QString("after step %1 expected %2, saw %3").arg(action, flags, Flags())));
         }
-        WAIT_FOR(TThread::RunningCount() == 0);
+        WAIT_FOR(ThreadProbe::RunningCount() == 0);
     }
 
     void aFullRunWritesZeroToFiveThousand()
@@ -319,7 +319,7 @@ private slots:
         WAIT_FOR(LineCount() >= 100);
         const int shownAtPause = LineCount();
         Press(Form1->Button3);
-        WAIT_FOR(Form1->Thread->Parked());
+        WAIT_FOR(ThreadProbe::Parked(Form1->Thread));
         ProcessPending();
         QVERIFY2(LineCount() <= shownAtPause + 1,
                  qPrintable(QString("%1 lines at Pause, %2 while held").arg(shownAtPause).arg(LineCount())));
@@ -333,7 +333,7 @@ private slots:
         Press(Form1->Button1);
         WAIT_FOR(LineCount() >= 100);
         Press(Form1->Button3);
-        WAIT_FOR(Form1->Thread->Parked());
+        WAIT_FOR(ThreadProbe::Parked(Form1->Thread));
         const QStringList held = Lines();
         Press(Form1->Button2);
         QVERIFY(!Form1->Thread);
@@ -485,13 +485,13 @@ private slots:
             const QRect newest = edit->cursorRect(end);  // in the box's coordinates
             frames.push_back({clock.nsecsElapsed() / 1e6, LineCount(),
                               newest.top() >= 0 && newest.bottom() < edit->viewport()->height(),
-                              Form1->Thread && !Form1->Thread->Parked()});
+                              Form1->Thread && !ThreadProbe::Parked(Form1->Thread)});
         });
 
         Press(Form1->Button1);
         WAIT_FOR(LineCount() >= 1000);
         Press(Form1->Button3);
-        WAIT_FOR(Form1->Thread->Parked());
+        WAIT_FOR(ThreadProbe::Parked(Form1->Thread));
         const int held = LineCount();
         WAIT_FOR(!frames.empty() && frames.back().lines == held);
         Press(Form1->Button4);
@@ -537,7 +537,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(Window()));
         Press(Form1->Button1);
         Press(Form1->Button3);
-        WAIT_FOR(Form1->Thread->Parked());
+        WAIT_FOR(ThreadProbe::Parked(Form1->Thread));
         QCOMPARE(Flags(), QString("0101"));
 
         int resumes = 0;
@@ -835,8 +835,8 @@ private slots:
         QCOMPARE(edit->toPlainText(), typed);
         // Then lines land: the typing stays, and Undo and Redo change nothing.
         const int lines = LineCount();
-        Form1->Thread->SetGate(lines + 3);  // two more lines, then the gate again
-        WAIT_FOR(Form1->Thread->AtGate() && LineCount() == lines + 2);
+        ThreadProbe::SetGate(Form1->Thread, lines + 3);  // two more lines, then the gate again
+        WAIT_FOR(ThreadProbe::AtGate(Form1->Thread) && LineCount() == lines + 2);
         const QString landed = edit->toPlainText();
         undo();
         redo();

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "UiThread.h"
+#include "WorkerControl.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -166,5 +166,5 @@ CommandLine ReadCommandLine(int argc, char* argv[])
 void ApplyCommandLine(const CommandLine& options)
 {
     if (options.pace > 0)  // beyond a billion, no wait at all
-        UiThread::SetPace(std::chrono::nanoseconds(std::int64_t(1'000'000'000ULL / options.pace)));
+        WorkerControl::SetPace(std::chrono::nanoseconds(std::int64_t(1'000'000'000ULL / options.pace)));
 }

@@ -19,22 +19,17 @@ std::vector<TThread*>& LiveThreads()
 
 TThread::TThread(bool CreateSuspended)
 {
-    control_.holds = 1;  // every thread begins held; see below for one created running
+    // Every thread begins held (WorkerControl); one created running is released once the UI
+    // thread is back in its message loop.
     start_.run = [](void* t) { static_cast<TThread*>(t)->Resume(); };
     start_.context = this;
     finished_.run = [](void* t) { static_cast<TThread*>(t)->Finished(); };
     finished_.context = this;
 
-    UiThread::Attach(control_);
-    try {
-        thread_ = std::thread(&TThread::Main, this);
-    } catch (...) {
-        UiThread::Detach(control_);
-        throw;
-    }
+    thread_ = std::thread(&TThread::Main, this);
     LiveThreads().push_back(this);
     if (!CreateSuspended)
-        UiThread::Post(start_, &control_);
+        control_.Post(start_);
 }
 
 void TThread::operator delete(TThread* thread, std::destroying_delete_t)
@@ -47,7 +42,7 @@ void TThread::operator delete(TThread* thread, std::destroying_delete_t)
 // Abandons the thread and waits for it to end; an abandoned thread waits for nothing.
 void TThread::End()
 {
-    UiThread::Abandon(control_);
+    control_.Abandon();
     if (thread_.joinable())
         thread_.join();
 }
@@ -55,24 +50,23 @@ void TThread::End()
 TThread::~TThread()
 {
     End();  // done already when the thread was deleted
-    UiThread::Detach(control_);
     auto& live = LiveThreads();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 void TThread::Resume()
 {
-    UiThread::Release(control_);
+    control_.Release();
 }
 
 void TThread::Suspend()
 {
-    UiThread::Hold(control_);
+    control_.Hold();
 }
 
 void TThread::Terminate()
 {
-    UiThread::Terminate(control_);
+    control_.Terminate();
 }
 
 void TThread::DoTerminate()
@@ -85,9 +79,9 @@ void TThread::DoTerminate()
 void TThread::Main()
 {
     NameThisThread(ThreadName);
-    UiThread::Enter(control_);
+    control_.Enter();
     try {
-        UiThread::SafePoint();  // held until the first Resume
+        control_.SafePoint();  // held until the first Resume
         Execute();
     } catch (const ThreadAbandoned&) {
         return;  // disposed of, or the message loop has ended: whoever ends it deletes it
@@ -98,7 +92,7 @@ void TThread::Main()
     } catch (...) {
         fatal_.emplace("The worker thread failed with an unknown error.");
     }
-    UiThread::Post(finished_, &control_);
+    control_.Post(finished_);
 }
 
 // The UI thread, once Execute has ended.

@@ -9,6 +9,7 @@
 #include "Exception.h"
 #include "Property.h"
 #include "UiThread.h"
+#include "WorkerControl.h"
 
 #include <new>
 #include <optional>
@@ -18,8 +19,8 @@ class TThread : public TObject {
 private:
     bool GetFreeOnTerminate() const { return freeOnTerminate_; }
     void SetFreeOnTerminate(bool value) { freeOnTerminate_ = value; }
-    bool GetSuspended() const { return UiThread::IsHeld(control_); }
-    bool GetTerminated() const { return control_.terminated.load(); }
+    bool GetSuspended() const { return control_.IsHeld(); }
+    bool GetTerminated() const { return control_.IsTerminated(); }
     const Exception* GetFatalException() const { return fatal_ ? &*fatal_ : nullptr; }
 
 public:
@@ -48,21 +49,6 @@ public:
     TReadOnlyProperty<TThread, const Exception*, &TThread::GetFatalException> FatalException{this};
     TNotifyEvent OnTerminate;
 
-    // True while the thread waits at a safe point because it is held. For tests.
-    bool Parked() const { return UiThread::IsParked(control_); }
-    // For tests: the thread stops at its safe point before its change number `change` (0 is
-    // its first change to the window) until the gate is moved on, or removed with -1; AtGate
-    // is true while it waits there. Not a hold: Suspended stays false, and Suspend, Resume,
-    // Terminate and delete act on the thread there as at any safe point (UiThread::SetGate).
-    void SetGate(long change) { UiThread::SetGate(control_, change); }
-    bool AtGate() const { return UiThread::IsAtGate(control_); }
-    // For tests: when, under the pace (UiThread::SetPace), its latest change was due.
-    std::chrono::steady_clock::time_point LastDue() const { return UiThread::LastDue(control_); }
-
-    // The worker threads that are running, held or not: started and not yet joined. UI thread
-    // only. How tests and the benchmark see that none is left behind.
-    static int RunningCount();
-
     // The name every worker thread carries in the system, as debuggers and top show it, where
     // the system and the build name threads (ThreadName.h).
     static constexpr const char* ThreadName = "TThread";
@@ -78,6 +64,12 @@ protected:
     virtual void DoTerminate();
 
 private:
+    friend struct ThreadProbe;  // what only the tests and the benchmark look at (tests/ThreadProbe.h)
+
+    // The worker threads that are running, held or not: started and not yet joined. UI thread
+    // only.
+    static int RunningCount();
+
     void Main();
     void Finished();
     void End();
@@ -85,7 +77,7 @@ private:
     bool freeOnTerminate_ = false;
     std::optional<Exception> fatal_;  // written by the worker before it posts finished_
     WorkerControl control_;
-    UiChange start_;     // releases a thread created running
-    UiChange finished_;  // tells the UI thread that Execute has ended
+    UiNotice start_;     // releases a thread created running
+    UiNotice finished_;  // tells the UI thread that Execute has ended
     std::thread thread_;
 };

@@ -16,12 +16,11 @@ struct Queue {
     std::mutex lock;
     std::atomic<std::thread::id> uiThread{};
     bool open = false;
-    UiChange* head = nullptr;
-    UiChange* tail = nullptr;
+    UiQueueItem* head = nullptr;
+    UiQueueItem* tail = nullptr;
     std::size_t length = 0;
     bool wakePosted = false;
-    std::vector<WorkerControl*> workers;
-    std::chrono::nanoseconds pace{0};  // the least time between two changes of a worker
+    std::vector<UiThread::Sender*> senders;
     bool wakerOpen = false;
 };
 
@@ -31,16 +30,16 @@ Queue& Q()
     return queue;
 }
 
-thread_local WorkerControl* currentWorker = nullptr;
+thread_local UiThread::Sender* currentSender = nullptr;
 
 // The functions below expect the lock to be held.
 
-void Push(Queue& q, UiChange& change)
+void Push(Queue& q, UiQueueItem& item)
 {
-    change.state = UiChange::State::Queued;
-    change.next = nullptr;
-    (q.tail ? q.tail->next : q.head) = &change;
-    q.tail = &change;
+    item.state = UiQueueItem::State::Queued;
+    item.next = nullptr;
+    (q.tail ? q.tail->next : q.head) = &item;
+    q.tail = &item;
     ++q.length;
     if (!q.wakePosted) {
         q.wakePosted = true;
@@ -48,22 +47,22 @@ void Push(Queue& q, UiChange& change)
     }
 }
 
-UiChange* PopFront(Queue& q)
+UiQueueItem* PopFront(Queue& q)
 {
-    UiChange* change = q.head;
-    if (change) {
-        q.head = change->next;
+    UiQueueItem* item = q.head;
+    if (item) {
+        q.head = item->next;
         if (!q.head)
             q.tail = nullptr;
         --q.length;
     }
-    return change;
+    return item;
 }
 
-// Gives a change that its thread waits for back to that thread. The thread may destroy the
-// change as soon as it sees `settled`, so nothing touches the change after that store, except
-// to wake a thread that sleeps on `done`: that one cannot return before the lock is released.
-void Settle(UiChange& change, UiChange::State state)
+// Gives a change back to the thread that waits for it. The thread may destroy the change as
+// soon as it sees `settled`, so nothing touches the change after that store, except to wake a
+// thread that sleeps on `done`: that one cannot return before the lock is released.
+void Settle(UiChange& change, UiQueueItem::State state)
 {
     change.state = state;
     const bool sleeping = change.sleeping;
@@ -72,96 +71,30 @@ void Settle(UiChange& change, UiChange::State state)
         change.done.notify_one();
 }
 
-void Refuse(UiChange& change)
+void Refuse(UiQueueItem& item)
 {
-    if (change.waits)
-        Settle(change, UiChange::State::Refused);
+    if (item.waits)
+        Settle(static_cast<UiChange&>(item), UiQueueItem::State::Refused);
     else
-        change.state = UiChange::State::Refused;
+        item.state = UiQueueItem::State::Refused;
 }
 
 // Takes out and refuses every queued item that matches.
 template <class Match>
 void RefuseWhere(Queue& q, Match match)
 {
-    UiChange** link = &q.head;
+    UiQueueItem** link = &q.head;
     q.tail = nullptr;
-    while (UiChange* change = *link) {
-        if (match(*change)) {
-            *link = change->next;
+    while (UiQueueItem* item = *link) {
+        if (match(*item)) {
+            *link = item->next;
             --q.length;
-            Refuse(*change);
+            Refuse(*item);
         } else {
-            q.tail = change;
-            link = &change->next;
+            q.tail = item;
+            link = &item->next;
         }
     }
-}
-
-// A worker told to terminate is neither held nor paced from then on: either could only keep
-// it from ending. (A hold it was already under when told stays until Resume or disposal.)
-bool MayBeDelayed(const WorkerControl& w)
-{
-    return !w.terminated.load(std::memory_order_relaxed);
-}
-
-// The safe point: wait while the calling worker is held; unwind it once it may no longer
-// touch the window. Returns whether it waited.
-bool WaitWhileHeld(Queue& q, std::unique_lock<std::mutex>& guard)
-{
-    bool waited = false;
-    if (WorkerControl* w = currentWorker) {
-        while (w->holds > 0 && !w->abandoned && q.open) {
-            w->parked = waited = true;
-            w->wake.wait(guard);
-        }
-        w->parked = false;
-        if (w->abandoned)
-            throw ThreadAbandoned{};
-    }
-    if (!q.open)
-        throw ThreadAbandoned{};
-    return waited;
-}
-
-// The safe point before a change: as WaitWhileHeld, then, for tests, at the gate, and, when a
-// pace is set, until the change is due. Each wait is on the worker's own wake, so that a hold,
-// abandonment, Close, Terminate or a new pace cut it short; then the whole safe point is gone
-// through again. A worker that has waited for a hold or at the gate starts its schedule again
-// from the moment it goes on (or from when its change was due, if that is later).
-void WaitForTurn(Queue& q, std::unique_lock<std::mutex>& guard)
-{
-    using std::chrono::steady_clock;
-    WorkerControl* w = currentWorker;
-    bool paused = false;
-    while (true) {
-        paused |= WaitWhileHeld(q, guard);
-        if (!w)
-            return;
-        if (w->gate >= 0 && w->handedOver >= w->gate) {
-            w->atGate = paused = true;
-            w->wake.wait(guard);
-            w->atGate = false;
-            continue;
-        }
-        if (q.pace.count() == 0 || !MayBeDelayed(*w))
-            break;
-        const steady_clock::time_point now = steady_clock::now();
-        steady_clock::time_point due = w->scheduleStart + w->scheduled * q.pace;
-        if (!w->scheduleStarted || paused) {
-            due = w->scheduleStarted ? std::max(now, due) : now;
-            w->scheduleStarted = true;
-            w->scheduleStart = due;
-            w->scheduled = 0;
-            paused = false;
-        }
-        if (now >= due) {
-            w->lastDue = due;
-            break;
-        }
-        w->wake.wait_until(guard, due);
-    }
-    ++w->scheduled;
 }
 
 // Carries out what is queued, on the UI thread. Only the items queued when it starts: between
@@ -171,24 +104,25 @@ void Drain()
     Queue& q = Q();
     std::unique_lock guard(q.lock);
     for (std::size_t budget = q.length; budget > 0; --budget) {
-        UiChange* change = PopFront(q);
-        if (!change)
+        UiQueueItem* item = PopFront(q);
+        if (!item)
             break;
-        if (change->waits) {
+        if (item->waits) {
+            auto& change = static_cast<UiChange&>(*item);
             guard.unlock();
             std::exception_ptr error;
             try {
-                change->run(change->context);
+                change.run(change.context);
             } catch (...) {
                 error = std::current_exception();
             }
             guard.lock();
-            change->error = error;
-            Settle(*change, UiChange::State::Done);
+            change.error = error;
+            Settle(change, UiQueueItem::State::Done);
         } else {
-            change->state = UiChange::State::Done;
+            item->state = UiQueueItem::State::Done;
             guard.unlock();
-            change->run(change->context);  // a notice may destroy its own owner
+            item->run(item->context);  // a notice may destroy its own owner
             guard.lock();
         }
     }
@@ -219,27 +153,8 @@ void Close()
     Queue& q = Q();
     std::lock_guard guard(q.lock);
     q.open = false;
-    RefuseWhere(q, [](const UiChange&) { return true; });
-    for (WorkerControl* w : q.workers)
-        w->wake.notify_all();
-}
-
-void SetPace(std::chrono::nanoseconds interval)
-{
-    Queue& q = Q();
-    std::lock_guard guard(q.lock);
-    q.pace = std::max(interval, std::chrono::nanoseconds(0));
-    for (WorkerControl* w : q.workers) {
-        w->scheduleStarted = false;  // a new pace, a new schedule
-        w->wake.notify_all();
-    }
-}
-
-std::chrono::nanoseconds Pace()
-{
-    Queue& q = Q();
-    std::lock_guard guard(q.lock);
-    return q.pace;
+    RefuseWhere(q, [](const UiQueueItem&) { return true; });
+    Locked::WakeAll();
 }
 
 bool IsCurrent()
@@ -251,13 +166,13 @@ void HandOver(UiChange& change)
 {
     Queue& q = Q();
     std::unique_lock guard(q.lock);
-    WaitForTurn(q, guard);
-    if (currentWorker)
-        ++currentWorker->handedOver;
-    change.waits = true;
+    if (Sender* sender = currentSender)
+        sender->waitForTurn(*sender, guard);
+    if (!q.open)
+        throw ThreadAbandoned{};
     change.sleeping = false;
     change.settled.store(false, std::memory_order_relaxed);
-    change.worker = currentWorker;
+    change.sender = currentSender;
     change.error = nullptr;
     Push(q, change);
     guard.unlock();
@@ -286,111 +201,63 @@ void HandOver(UiChange& change)
         guard.unlock();
     }
 
-    if (change.state == UiChange::State::Refused)
+    if (change.state == UiQueueItem::State::Refused)
         throw ThreadAbandoned{};
     if (change.error)
         std::rethrow_exception(change.error);
 }
 
-void Post(UiChange& notice, WorkerControl* about)
+void Attach(Sender& sender)
 {
     Queue& q = Q();
     std::lock_guard guard(q.lock);
-    if (!q.open || (about && about->abandoned))
+    q.senders.push_back(&sender);
+}
+
+void Detach(Sender& sender)
+{
+    Queue& q = Q();
+    std::lock_guard guard(q.lock);
+    q.senders.erase(std::remove(q.senders.begin(), q.senders.end(), &sender), q.senders.end());
+}
+
+void Enter(Sender& sender)
+{
+    currentSender = &sender;
+}
+
+std::mutex& Lock()
+{
+    return Q().lock;
+}
+
+namespace Locked {
+
+bool IsOpen()
+{
+    return Q().open;
+}
+
+void Post(UiNotice& notice, const Sender* sender)
+{
+    Queue& q = Q();
+    if (!q.open)
         return;
-    notice.waits = false;
-    notice.worker = about;
+    notice.sender = sender;
     Push(q, notice);
 }
 
-void Attach(WorkerControl& control)
+void Refuse(const Sender& sender)
 {
-    Queue& q = Q();
-    std::lock_guard guard(q.lock);
-    q.workers.push_back(&control);
+    RefuseWhere(Q(), [&](const UiQueueItem& item) { return item.sender == &sender; });
 }
 
-void Detach(WorkerControl& control)
+void WakeAll()
 {
-    Queue& q = Q();
-    std::lock_guard guard(q.lock);
-    q.workers.erase(std::remove(q.workers.begin(), q.workers.end(), &control), q.workers.end());
+    for (Sender* sender : Q().senders)
+        sender->wake.notify_all();
 }
 
-void Enter(WorkerControl& control)
-{
-    currentWorker = &control;
-}
-
-void SafePoint()
-{
-    Queue& q = Q();
-    std::unique_lock guard(q.lock);
-    WaitWhileHeld(q, guard);
-}
-
-void Hold(WorkerControl& control)
-{
-    std::lock_guard guard(Q().lock);
-    if (!MayBeDelayed(control))
-        return;
-    ++control.holds;
-    control.wake.notify_all();  // a worker waiting for its turn stops there at once
-}
-
-void Release(WorkerControl& control)
-{
-    std::lock_guard guard(Q().lock);
-    if (control.holds > 0 && --control.holds == 0)
-        control.wake.notify_all();
-}
-
-void Terminate(WorkerControl& control)
-{
-    std::lock_guard guard(Q().lock);
-    control.terminated = true;
-    control.wake.notify_all();  // a worker waiting for its turn goes on at once
-}
-
-bool IsHeld(const WorkerControl& control)
-{
-    std::lock_guard guard(Q().lock);
-    return control.holds > 0;
-}
-
-std::chrono::steady_clock::time_point LastDue(const WorkerControl& control)
-{
-    std::lock_guard guard(Q().lock);
-    return control.lastDue;
-}
-
-bool IsParked(const WorkerControl& control)
-{
-    std::lock_guard guard(Q().lock);
-    return control.parked;
-}
-
-void SetGate(WorkerControl& control, long change)
-{
-    std::lock_guard guard(Q().lock);
-    control.gate = change;
-    control.wake.notify_all();
-}
-
-bool IsAtGate(const WorkerControl& control)
-{
-    std::lock_guard guard(Q().lock);
-    return control.atGate;
-}
-
-void Abandon(WorkerControl& control)
-{
-    Queue& q = Q();
-    std::lock_guard guard(q.lock);
-    control.abandoned = true;
-    control.terminated = true;
-    RefuseWhere(q, [&](const UiChange& change) { return change.worker == &control; });
-    control.wake.notify_all();
-}
+}  // namespace Locked
 
 }  // namespace UiThread
