@@ -1,12 +1,12 @@
 #include "Application.h"
 
-#include "CallHandler.h"
+#include "base/CallHandler.h"
 
 #include "Signals.h"
-#include "Thread.h"
-#include "UiThread.h"
-#include "workarounds/X11Window.h"
+#include "threads/Thread.h"
+#include "threads/UiThread.h"
 #include "workarounds/WaylandLastFrame.h"
+#include "workarounds/X11Window.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -4,9 +4,9 @@
 // before WinMain and deletes it after: that deletion is the exit processing. UI thread only;
 // a QApplication must exist first.
 
-#include "Component.h"
-#include "Exception.h"
-#include "Forms.h"
+#include "base/Component.h"
+#include "base/Exception.h"
+#include "forms/Forms.h"
 
 #include <memory>
 #include <new>

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "WorkerControl.h"
+#include "threads/WorkerControl.h"
 
 #include <QCommandLineParser>
 #include <QDir>

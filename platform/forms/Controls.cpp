@@ -1,10 +1,10 @@
 #include "Controls.h"
 
-#include "CallHandler.h"
-#include "PropertyReader.h"
 #include "FramePacer.h"
-#include "Tuning.h"
-#include "UiThread.h"
+#include "PropertyReader.h"
+#include "base/CallHandler.h"
+#include "base/Tuning.h"
+#include "threads/UiThread.h"
 #include "workarounds/EmptyClipboardPaste.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -4,10 +4,10 @@
 // carried out on the UI thread while the caller waits (UiThread::Perform), a safe point for a
 // worker. Events (OnClick) are set and raised on the UI thread.
 
-#include "Component.h"
 #include "ComponentClass.h"
-#include "Events.h"
-#include "Property.h"
+#include "base/Component.h"
+#include "base/Events.h"
+#include "base/Property.h"
 
 #include <memory>
 

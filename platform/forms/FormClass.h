@@ -5,7 +5,7 @@
 // Made once, before the first form of the class; read-only after that.
 
 #include "ComponentClass.h"
-#include "Events.h"
+#include "base/Events.h"
 
 #include <functional>
 #include <initializer_list>

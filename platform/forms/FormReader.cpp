@@ -1,7 +1,7 @@
 #include "FormReader.h"
 
 #include "Controls.h"
-#include "Exception.h"
+#include "base/Exception.h"
 
 #include <QRect>
 #include <QWidget>

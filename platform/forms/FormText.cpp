@@ -1,6 +1,6 @@
 #include "FormText.h"
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 #include <cctype>
 #include <limits>

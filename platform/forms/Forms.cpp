@@ -1,14 +1,14 @@
 #include "Forms.h"
 
-#include "CallHandler.h"
-#include "Exception.h"
 #include "FormReader.h"
 #include "FormScale.h"
 #include "FramePacer.h"
 #include "MenuKeys.h"
 #include "Menus.h"
-#include "workarounds/X11Window.h"
+#include "base/CallHandler.h"
+#include "base/Exception.h"
 #include "workarounds/X11FrameExtents.h"
+#include "workarounds/X11Window.h"
 
 #include <QCloseEvent>
 #include <QFile>

@@ -4,10 +4,10 @@
 // calls ReadForm first thing in its constructor. UI thread only. Owned by the application;
 // the form owns its components.
 
-#include "Component.h"
 #include "Controls.h"
-#include "Events.h"
 #include "FormClass.h"
+#include "base/Component.h"
+#include "base/Events.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "FramePacer.h"
 
-#include "Tuning.h"
+#include "base/Tuning.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "Menus.h"
 
-#include "CallHandler.h"
 #include "PropertyReader.h"
+#include "base/CallHandler.h"
 
 #include <QAction>
 

@@ -4,9 +4,9 @@
 // disabled is chosen by no path (Qt's QAction refuses it at the moment it would be triggered).
 // Both are made by the form reader and owned by the form. UI thread only.
 
-#include "Component.h"
 #include "ComponentClass.h"
-#include "Events.h"
+#include "base/Component.h"
+#include "base/Events.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "PropertyReader.h"
 
-#include "AnsiString.h"
-#include "Exception.h"
+#include "base/AnsiString.h"
+#include "base/Exception.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,9 +4,9 @@
 // and throw EFormError naming the line, the property and the object. The form reader
 // (FormReader.h) makes one for each property. UI thread only.
 
-#include "Events.h"
 #include "FormClass.h"
 #include "FormText.h"
+#include "base/Events.h"
 
 #include <functional>
 #include <initializer_list>

@@ -1,7 +1,7 @@
 #include "Thread.h"
 
-#include "CallHandler.h"
 #include "ThreadName.h"
+#include "base/CallHandler.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,12 +4,12 @@
 // Resume, Suspend, Terminate and delete it, on the UI thread. Its owner deletes it; with
 // FreeOnTerminate it is its own, deleted once Execute has ended (docs/how-it-works.md).
 
-#include "Component.h"
-#include "Events.h"
-#include "Exception.h"
-#include "Property.h"
 #include "UiThread.h"
 #include "WorkerControl.h"
+#include "base/Component.h"
+#include "base/Events.h"
+#include "base/Exception.h"
+#include "base/Property.h"
 
 #include <new>
 #include <optional>

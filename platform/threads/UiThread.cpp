@@ -1,7 +1,7 @@
 #include "UiThread.h"
 
-#include "Tuning.h"
 #include "Waker.h"
+#include "base/Tuning.h"
 
 #include <algorithm>
 #include <atomic>
