@@ -56,7 +56,7 @@ double Without(Bench& b, const std::string& which)
         return off(Tuning::PaceFrames, false);
     if (which == Name::NoCatchUp)
         return off(Tuning::CatchUpPerFrame, false);
-    return off(Tuning::Watch, std::chrono::microseconds(0));
+    return off(Tuning::WatchBeforeSleep, std::chrono::microseconds(0));
 }
 
 // The full run, against the floor and the peer, and again with each of the product's

@@ -9,19 +9,18 @@
 
 class TerminationSignals {
 public:
-    // Several signals that come at once call the handler once. Once one has been watched for,
-    // these signals never end the process by themselves: after the watch has gone they are
-    // ignored. A signal that the process was started with ignored (nohup) stays ignored, and
+    // Several signals that come at once call the handler once. Once one has existed, these
+    // signals never end the process by themselves: after it has gone they are ignored. A signal that the process was started with ignored (nohup) stays ignored, and
     // every other signal keeps its action.
     explicit TerminationSignals(std::function<void()> handler);
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // Whether this build watches them at all: false in one without POSIX signals.
+    // Whether this build takes them over at all: false in one without POSIX signals.
     static bool Available();
 
 private:
-    class Watch;
-    std::unique_ptr<Watch> watch_;
+    class PipeReader;
+    std::unique_ptr<PipeReader> reader_;
 };

@@ -1,9 +1,9 @@
 // TerminationSignals where there are no POSIX signals, or the build leaves them out: nothing
-// to watch.
+// to take over.
 
 #include "Signals.h"
 
-class TerminationSignals::Watch {};
+class TerminationSignals::PipeReader {};
 
 TerminationSignals::TerminationSignals(std::function<void()>) {}
 

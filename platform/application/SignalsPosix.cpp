@@ -1,6 +1,6 @@
 // TerminationSignals on POSIX systems, by the self-pipe: the signal handler only writes a byte
 // into a pipe, which is all it may safely do (it interrupts any thread, anywhere), and the UI
-// thread's event loop watches the pipe's other end.
+// thread's event loop reads the pipe's other end.
 
 #include "Signals.h"
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int Watched[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int Taken[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The pipe lives as long as the process and the handler stays once it is set: a signal can
 // come at any moment up to the process's end, and must never find a closed descriptor, nor
@@ -68,9 +68,10 @@ void TakeOver(int signal)
 
 }  // namespace
 
-class TerminationSignals::Watch : public QSocketNotifier {
+// On the UI thread: reads what the signals wrote into the pipe, and calls the handler.
+class TerminationSignals::PipeReader : public QSocketNotifier {
 public:
-    Watch(int readEnd, std::function<void()> handler)
+    PipeReader(int readEnd, std::function<void()> handler)
         : QSocketNotifier(readEnd, QSocketNotifier::Read), handler_(std::move(handler))
     {
         connect(this, &QSocketNotifier::activated, this, [this] {
@@ -93,9 +94,9 @@ TerminationSignals::TerminationSignals(std::function<void()> handler)
     OpenPipe();
     if (pipeEnds[0] < 0)
         return;  // without a pipe, the signals keep their actions
-    Drain();     // what came while no watch was there was ignored
-    watch_ = std::make_unique<Watch>(pipeEnds[0], std::move(handler));
-    for (const int signal : Watched)
+    Drain();     // what came while no reader was there was ignored
+    reader_ = std::make_unique<PipeReader>(pipeEnds[0], std::move(handler));
+    for (const int signal : Taken)
         TakeOver(signal);
 }
 

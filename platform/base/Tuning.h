@@ -16,6 +16,6 @@ inline std::atomic<bool> PaceFrames{true};
 inline std::atomic<bool> CatchUpPerFrame{true};
 // How long a worker watches for its change to be carried out before it goes to sleep; zero
 // sleeps at once.
-inline std::atomic<std::chrono::microseconds> Watch{std::chrono::microseconds(50)};
+inline std::atomic<std::chrono::microseconds> WatchBeforeSleep{std::chrono::microseconds(50)};
 
 }  // namespace Tuning

@@ -1,9 +1,9 @@
 #include "Forms.h"
 
+#include "FormMenuBar.h"
 #include "FormReader.h"
 #include "FormScale.h"
 #include "FramePacer.h"
-#include "MenuKeys.h"
 #include "Menus.h"
 #include "base/CallHandler.h"
 #include "base/Exception.h"

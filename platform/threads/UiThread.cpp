@@ -24,7 +24,7 @@ struct Queue {
     bool wakerOpen = false;
 };
 
-Queue& Q()
+Queue& TheQueue()
 {
     static Queue queue;
     return queue;
@@ -101,7 +101,7 @@ void RefuseWhere(Queue& q, Match match)
 // two changes of one worker the UI thread goes back to its own events.
 void Drain()
 {
-    Queue& q = Q();
+    Queue& q = TheQueue();
     std::unique_lock guard(q.lock);
     for (std::size_t budget = q.length; budget > 0; --budget) {
         UiQueueItem* item = PopFront(q);
@@ -138,7 +138,7 @@ namespace UiThread {
 
 void Open()
 {
-    Queue& q = Q();
+    Queue& q = TheQueue();
     std::lock_guard guard(q.lock);
     q.uiThread = std::this_thread::get_id();
     q.open = true;
@@ -150,7 +150,7 @@ void Open()
 
 void Close()
 {
-    Queue& q = Q();
+    Queue& q = TheQueue();
     std::lock_guard guard(q.lock);
     q.open = false;
     RefuseWhere(q, [](const UiQueueItem&) { return true; });
@@ -159,12 +159,12 @@ void Close()
 
 bool IsCurrent()
 {
-    return Q().uiThread.load() == std::this_thread::get_id();
+    return TheQueue().uiThread.load() == std::this_thread::get_id();
 }
 
 void HandOver(UiChange& change)
 {
-    Queue& q = Q();
+    Queue& q = TheQueue();
     std::unique_lock guard(q.lock);
     if (Sender* sender = currentSender)
         sender->waitForTurn(*sender, guard);
@@ -188,10 +188,10 @@ void HandOver(UiChange& change)
     // that carries a screen reader's questions and answers. Watching without yielding, the
     // worker would keep them waiting for the rest of its time slice, milliseconds, and the
     // window would answer a screen reader that late.
-    // The watch (Tuning::Watch, 50 us) outlasts a change, a few microseconds of work for the
+    // The watch (Tuning::WatchBeforeSleep, 50 us) outlasts a change, a few microseconds of work for the
     // UI thread; painting a frame or handling a person's input takes it longer, and the thread
     // sleeps then.
-    const auto giveUp = std::chrono::steady_clock::now() + Tuning::Watch.load(std::memory_order_relaxed);
+    const auto giveUp = std::chrono::steady_clock::now() + Tuning::WatchBeforeSleep.load(std::memory_order_relaxed);
     while (!change.settled.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::yield();
     if (!change.settled.load(std::memory_order_acquire)) {
@@ -209,14 +209,14 @@ void HandOver(UiChange& change)
 
 void Attach(Sender& sender)
 {
-    Queue& q = Q();
+    Queue& q = TheQueue();
     std::lock_guard guard(q.lock);
     q.senders.push_back(&sender);
 }
 
 void Detach(Sender& sender)
 {
-    Queue& q = Q();
+    Queue& q = TheQueue();
     std::lock_guard guard(q.lock);
     q.senders.erase(std::remove(q.senders.begin(), q.senders.end(), &sender), q.senders.end());
 }
@@ -228,19 +228,19 @@ void Enter(Sender& sender)
 
 std::mutex& Lock()
 {
-    return Q().lock;
+    return TheQueue().lock;
 }
 
 namespace Locked {
 
 bool IsOpen()
 {
-    return Q().open;
+    return TheQueue().open;
 }
 
 void Post(UiNotice& notice, const Sender* sender)
 {
-    Queue& q = Q();
+    Queue& q = TheQueue();
     if (!q.open)
         return;
     notice.sender = sender;
@@ -249,12 +249,12 @@ void Post(UiNotice& notice, const Sender* sender)
 
 void Refuse(const Sender& sender)
 {
-    RefuseWhere(Q(), [&](const UiQueueItem& item) { return item.sender == &sender; });
+    RefuseWhere(TheQueue(), [&](const UiQueueItem& item) { return item.sender == &sender; });
 }
 
 void WakeAll()
 {
-    for (Sender* sender : Q().senders)
+    for (Sender* sender : TheQueue().senders)
         sender->wake.notify_all();
 }
 

@@ -1,5 +1,5 @@
 // The waker on Linux: any thread writes to an eventfd, which the UI thread's event loop
-// watches. Qt is used only to notice the wake-up, and a wake-up allocates nothing.
+// listens to. Qt is used only to notice the wake-up, and a wake-up allocates nothing.
 
 #include "Waker.h"
 
@@ -16,7 +16,7 @@
 namespace {
 
 int fd = -1;
-QSocketNotifier* notifier = nullptr;  // watches fd on the UI thread for the rest of the process
+QSocketNotifier* notifier = nullptr;  // listens to fd on the UI thread for the rest of the process
 
 }  // namespace
 

@@ -43,9 +43,9 @@ void WorkerControl::SafePoint()
 
 // A worker told to terminate is neither held nor paced from then on: either could only keep
 // it from ending. (A hold it was already under when told stays until Resume or disposal.)
-bool WorkerControl::MayBeDelayed() const
+bool WorkerControl::ToldToEnd() const
 {
-    return !terminated_.load(std::memory_order_relaxed);
+    return terminated_.load(std::memory_order_relaxed);
 }
 
 // The safe point: wait while the worker is held; unwind it once it may no longer touch the
@@ -90,7 +90,7 @@ void WorkerControl::WaitForTurn(std::unique_lock<std::mutex>& guard)
             paceSeen_ = pace.changes;
             scheduleStarted_ = false;
         }
-        if (pace.interval.count() == 0 || !MayBeDelayed())
+        if (pace.interval.count() == 0 || ToldToEnd())
             break;
         const steady_clock::time_point now = steady_clock::now();
         steady_clock::time_point due = scheduleStart_ + scheduled_ * pace.interval;
@@ -114,7 +114,7 @@ void WorkerControl::WaitForTurn(std::unique_lock<std::mutex>& guard)
 void WorkerControl::Hold()
 {
     std::lock_guard guard(UiThread::Lock());
-    if (!MayBeDelayed())
+    if (ToldToEnd())
         return;
     ++holds_;
     wake.notify_all();  // a worker waiting for its turn stops there at once

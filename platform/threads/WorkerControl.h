@@ -61,7 +61,7 @@ private:
     static void WaitForTurn(UiThread::Sender& self, std::unique_lock<std::mutex>& guard);
     void WaitForTurn(std::unique_lock<std::mutex>& guard);
     bool WaitWhileHeld(std::unique_lock<std::mutex>& guard);
-    bool MayBeDelayed() const;
+    bool ToldToEnd() const;
 
     int holds_ = 1;           // Suspend count; the held creation counts as one
     bool abandoned_ = false;  // disposed of: refuse its changes, unwind it at its safe point

@@ -15,12 +15,12 @@
 
 namespace {
 
-// Watches Qt's X events for the window's DestroyNotify. A window that Qt destroys itself is
+// Looks among Qt's X events for the window's DestroyNotify. A window that Qt destroys itself is
 // no longer the QWindow's by then (it has another native window, or none), so only a
 // destruction from outside counts. A child of the QWindow.
-class DestroyWatch : public QObject, public QAbstractNativeEventFilter {
+class DestroyNotifyFilter : public QObject, public QAbstractNativeEventFilter {
 public:
-    DestroyWatch(QWindow* window, xcb_window_t id, std::function<void()> gone)
+    DestroyNotifyFilter(QWindow* window, xcb_window_t id, std::function<void()> gone)
         : QObject(window), window_(window), id_(id), gone_(std::move(gone))
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -70,5 +70,5 @@ void OnDestroyedFromOutside(QWidget* window, std::function<void()> gone)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !window->windowHandle())
         return;
-    new DestroyWatch(window->windowHandle(), static_cast<xcb_window_t>(window->winId()), std::move(gone));
+    new DestroyNotifyFilter(window->windowHandle(), static_cast<xcb_window_t>(window->winId()), std::move(gone));
 }

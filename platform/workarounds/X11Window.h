@@ -14,5 +14,6 @@ void SetX11IconName(QWidget* window);
 
 // On X11, calls gone() from the event loop once another program has destroyed the window's
 // native window (XDestroyWindow, as xdotool windowclose does), which Qt takes no notice of:
-// the window is then gone from the screen for good. The watch goes with the window.
+// the window is then gone from the screen for good. The filter that notices it goes with the
+// window.
 void OnDestroyedFromOutside(QWidget* window, std::function<void()> gone);

@@ -1,4 +1,4 @@
-#include "MenuKeys.h"
+#include "FormMenuBar.h"
 
 #include <QApplication>
 #include <QKeyEvent>
