@@ -69,7 +69,7 @@ void TApplication::FormCreated(TCustomForm* form)
 void TApplication::Run()
 {
     // The session's end (SIGTERM), Ctrl+C (SIGINT) and a closed terminal (SIGHUP) close the
-    // main form as its close box does.
+    // main form as its close box does; once the application is ending they change nothing.
     const TerminationSignals endRequests([this] {
         if (mainForm_ && !terminating_)
             mainForm_->Window()->close();

@@ -32,14 +32,12 @@ public:
     template <class F>
     void CreateForm(F** Reference);
     // Shows the main form, named for taskbars by Title (its icon name), and carries out the
-    // UI thread's events until Terminate. Afterwards the UI thread refuses every change from
-    // a worker. Meanwhile SIGTERM, SIGINT and SIGHUP (Signals.h) are close requests of the
-    // main form, as the window manager's close; and if another program destroys the main
-    // form's native window (X11Window.h), the close query runs and the program ends.
+    // UI thread's events until Terminate; the close requests that reach no window, the
+    // termination signals and the native window destroyed from outside, are taken here too
+    // (Application.cpp). Afterwards the UI thread refuses every change from a worker.
     void Run();
     // Ends Run: at once, or on Wayland with a Qt before 6.8.2 once the main window's last frame
-    // has been shown (workarounds/WaylandLastFrame.h). From then on a termination signal
-    // changes nothing.
+    // has been shown (workarounds/WaylandLastFrame.h).
     void Terminate();
     // The standard error box: the message, the application's title as its caption, the error
     // icon and one OK button. Returns once the user has dismissed it. While the application

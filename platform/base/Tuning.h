@@ -14,8 +14,8 @@ inline std::atomic<bool> PaceFrames{true};
 // A text box does its own work for the lines added (layout, scroll range, scrolling) once per
 // frame; off, it does it for each line as it lands (QPlainTextEdit::appendPlainText).
 inline std::atomic<bool> CatchUpPerFrame{true};
-// How long a worker watches for its change to be carried out before it goes to sleep; zero
-// sleeps at once.
+// How long a thread that hands a change over watches for it to be carried out before it goes
+// to sleep (why: UiThread::HandOver); zero sleeps at once.
 inline std::atomic<std::chrono::microseconds> WatchBeforeSleep{std::chrono::microseconds(50)};
 
 }  // namespace Tuning

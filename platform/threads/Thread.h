@@ -35,8 +35,8 @@ public:
     static void operator delete(void* memory) { ::operator delete(memory); }
 
     // Resume undoes one hold: the held creation or one Suspend. Suspend holds the thread at
-    // its next safe point. Terminate sets Terminated and ends a wait for the pace; from then on
-    // the thread is neither held nor paced, since either could only keep it from ending.
+    // its next safe point. Terminate sets Terminated (what it changes for a hold and the pace:
+    // WorkerControl.cpp).
     void Resume();
     void Suspend();
     void Terminate();

@@ -177,10 +177,12 @@ void HandOver(UiChange& change)
     Push(q, change);
     guard.unlock();
 
-    // The UI thread usually carries a change out within tens of microseconds. Watching for
-    // that for a moment, rather than going to sleep at once, spares this thread being woken,
-    // and the UI thread too, since the next change then reaches it before it has gone back
-    // to sleep. A change that takes longer is waited for asleep.
+    // The watch before sleeping. The UI thread usually carries a change out within tens of
+    // microseconds, a few of them its own work. Watching for that for a moment (the watch,
+    // Tuning::WatchBeforeSleep, 50 us, outlasts a change), rather than going to sleep at once,
+    // spares this thread being woken, and the UI thread too, since the next change then
+    // reaches it before it has gone back to sleep. A change that takes longer, while the UI
+    // thread paints a frame or handles a person's input, is waited for asleep.
     //
     // While the UI thread keeps up, a worker that watches never sleeps in a whole run, so
     // between two looks it gives its processor to any other thread that is waiting for it.
@@ -188,9 +190,6 @@ void HandOver(UiChange& change)
     // that carries a screen reader's questions and answers. Watching without yielding, the
     // worker would keep them waiting for the rest of its time slice, milliseconds, and the
     // window would answer a screen reader that late.
-    // The watch (Tuning::WatchBeforeSleep, 50 us) outlasts a change, a few microseconds of work for the
-    // UI thread; painting a frame or handling a person's input takes it longer, and the thread
-    // sleeps then.
     const auto giveUp = std::chrono::steady_clock::now() + Tuning::WatchBeforeSleep.load(std::memory_order_relaxed);
     while (!change.settled.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::yield();

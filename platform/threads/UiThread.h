@@ -69,9 +69,8 @@ void Close();
 bool IsCurrent();
 
 // Other threads: wait for the change's turn if the thread is a sender, queue the change, wait
-// until it has been carried out. The wait watches for a moment before it sleeps, since the UI
-// thread usually carries a change out within microseconds. Rethrows what the change threw;
-// throws ThreadAbandoned if the change was refused.
+// until it has been carried out, watching for a moment before going to sleep (UiThread.cpp).
+// Rethrows what the change threw; throws ThreadAbandoned if the change was refused.
 void HandOver(UiChange& change);
 
 // Any thread; a change made on the UI thread itself runs at once.

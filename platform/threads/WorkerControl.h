@@ -25,10 +25,9 @@ public:
     // the worker has been abandoned or the UI thread refuses changes.
     void SafePoint();
 
-    // Any thread. Release undoes one Hold; Hold does nothing to a worker told to terminate.
-    // Terminate marks the worker terminated and ends a wait for its turn. Abandon terminates
-    // it, refuses its queued change and notices, wakes it, and makes it unwind at its next
-    // safe point.
+    // Any thread. Release undoes one Hold. Terminate marks the worker terminated, which a hold
+    // and the pace respect (ToldToEnd, WorkerControl.cpp). Abandon terminates it, refuses its
+    // queued change and notices, wakes it, and makes it unwind at its next safe point.
     void Hold();
     void Release();
     void Terminate();
