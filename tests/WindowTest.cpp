@@ -85,6 +85,20 @@ void Press(TButton* button)
     QTest::mouseClick(button->Widget(), Qt::LeftButton);
 }
 
+// Start, and let the run write at least `lines` lines.
+bool StartAndWrite(int lines)
+{
+    Press(Form1->Button1);
+    return RunUntil([lines] { return LineCount() >= lines; });
+}
+
+// Pause, and wait until the worker is held.
+bool PauseAndHold()
+{
+    Press(Form1->Button3);
+    return RunUntil([] { return ThreadProbe::Parked(Form1->Thread); });
+}
+
 QWidget* Window()
 {
     return Form1->Window();
@@ -284,8 +298,7 @@ private slots:
 
     void stopWhileWritingKeepsTheLinesAndEndsAfterTheNumberUnderWay()
     {
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 100);
+        QVERIFY(StartAndWrite(100));
         const int shownAtStop = LineCount();
         Press(Form1->Button2);
         QCOMPARE(Flags(), QString("1010"));
@@ -300,8 +313,7 @@ private slots:
     // Stop between the last line and the end row: the worker leaves on its bound as usual.
     void stopAfterTheLastLineBeforeTheEndRow()
     {
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 4990);
+        QVERIFY(StartAndWrite(4990));
         // One pass of the loop carries out at most one change of the worker, so looking after
         // every pass finds the last line landed and the end row not yet begun.
         QVERIFY(RunUntil([] { return LastLine() == "5000"; }));
@@ -315,11 +327,9 @@ private slots:
 
     void pauseHoldsAfterTheLineUnderWayAndResumeGoesOnWithoutGap()
     {
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 100);
+        QVERIFY(StartAndWrite(100));
         const int shownAtPause = LineCount();
-        Press(Form1->Button3);
-        WAIT_FOR(ThreadProbe::Parked(Form1->Thread));
+        QVERIFY(PauseAndHold());
         ProcessPending();
         QVERIFY2(LineCount() <= shownAtPause + 1,
                  qPrintable(QString("%1 lines at Pause, %2 while held").arg(shownAtPause).arg(LineCount())));
@@ -330,10 +340,8 @@ private slots:
 
     void stopWhilePausedEndsTheWorkerAtOnce()
     {
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 100);
-        Press(Form1->Button3);
-        WAIT_FOR(ThreadProbe::Parked(Form1->Thread));
+        QVERIFY(StartAndWrite(100));
+        QVERIFY(PauseAndHold());
         const QStringList held = Lines();
         Press(Form1->Button2);
         QVERIFY(!Form1->Thread);
@@ -347,11 +355,9 @@ private slots:
     // run's list nor sets the new run's buttons to Idle, and the close query stops the new run.
     void aNewRunInTheIntervalAfterStopIsItsOwn()
     {
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 100);
+        QVERIFY(StartAndWrite(100));
         Press(Form1->Button2);
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 1000);
+        QVERIFY(StartAndWrite(1000));
         QCOMPARE(Flags(), QString("0110"));
         VERIFY_COUNT(Lines(), Lines().size());
         WAIT_FOR(!Form1->Thread);
@@ -361,8 +367,7 @@ private slots:
 
     void thePersonCanTypeIntoTheListDuringARun()
     {
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 100);
+        QVERIFY(StartAndWrite(100));
         QPlainTextEdit* edit = Form1->Memo1->Edit();
         edit->moveCursor(QTextCursor::Start);
         QTest::keyClicks(edit, "abc");
@@ -488,10 +493,8 @@ private slots:
                               Form1->Thread && !ThreadProbe::Parked(Form1->Thread)});
         });
 
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 1000);
-        Press(Form1->Button3);
-        WAIT_FOR(ThreadProbe::Parked(Form1->Thread));
+        QVERIFY(StartAndWrite(1000));
+        QVERIFY(PauseAndHold());
         const int held = LineCount();
         WAIT_FOR(!frames.empty() && frames.back().lines == held);
         Press(Form1->Button4);
@@ -536,8 +539,7 @@ private slots:
         QApplication::setActiveWindow(Window());
         QVERIFY(QTest::qWaitForWindowActive(Window()));
         Press(Form1->Button1);
-        Press(Form1->Button3);
-        WAIT_FOR(ThreadProbe::Parked(Form1->Thread));
+        QVERIFY(PauseAndHold());
         QCOMPARE(Flags(), QString("0101"));
 
         int resumes = 0;

@@ -40,11 +40,6 @@ const char* const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sy
 // The ones whose value Qt also takes after '=' (-style=Fusion).
 const char* const QtOptionsWithValueAfterEquals[] = {"style", "stylesheet", "qmljsdebugger"};
 
-std::string Text(const QString& s)
-{
-    return s.toLocal8Bit().toStdString();
-}
-
 // The design document where it is installed beside this program (PROGRAM_DOCS, relative to
 // the program's directory), whatever prefix it was installed into; elsewhere (a build tree)
 // where it is in the source.
@@ -57,7 +52,7 @@ std::string DesignDocument(const QString& argument0)
     if (!program.isEmpty()) {
         const QString installed = QDir::cleanPath(QFileInfo(program).absolutePath() + QStringLiteral("/" PROGRAM_DOCS "/" PROGRAM_DESIGN));
         if (QFileInfo(installed).isFile())
-            return Text(installed);
+            return LocalText(installed);
     }
     return PROGRAM_DESIGN " in the source";
 }
@@ -85,7 +80,7 @@ CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std
 {
     CommandLine result;
     const std::string program =
-        arguments.isEmpty() ? std::string("thread-sample") : Text(QFileInfo(arguments.first()).fileName());
+        arguments.isEmpty() ? std::string("thread-sample") : LocalText(QFileInfo(arguments.first()).fileName());
     result.program = program;
 
     QCommandLineParser parser;
@@ -120,7 +115,7 @@ CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std
         return result;
     };
     if (!parser.parse(arguments))
-        return fail(Text(parser.errorText()));
+        return fail(LocalText(parser.errorText()));
     for (const QString& argument : arguments.mid(1)) {
         if (argument == QLatin1String("--"))
             break;
@@ -133,8 +128,9 @@ CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std
         const auto named = [&](const char* option) { return name == QLatin1String(option); };
         if (std::any_of(std::begin(QtOptionsWithValue), std::end(QtOptionsWithValue), named) &&
             std::none_of(std::begin(QtOptionsWithValueAfterEquals), std::end(QtOptionsWithValueAfterEquals), named))
-            return fail("Qt takes the value of its option -" + Text(name) + " after a space, as in '-" + Text(name) +
-                        " " + Text(argument.mid(equals + 1)) + "', not '" + Text(argument) + "'");
+            return fail("Qt takes the value of its option -" + LocalText(name) + " after a space, as in '-" +
+                        LocalText(name) + " " + LocalText(argument.mid(equals + 1)) + "', not '" + LocalText(argument) +
+                        "'");
     }
     if (parser.isSet(help))
         return answer(Usage(program, DesignDocument(arguments.value(0))), "help");
@@ -144,7 +140,7 @@ CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std
         const QString value = parser.value(pace);
         static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
         if (!digits.match(value).hasMatch() || value.count(QLatin1Char('0')) == value.size())
-            return fail("--pace takes a whole number of changes a second, from 1 up, not '" + Text(value) + "'");
+            return fail("--pace takes a whole number of changes a second, from 1 up, not '" + LocalText(value) + "'");
         bool ok = false;
         result.pace = value.toULongLong(&ok);
         if (!ok)  // more than any machine can make: no limit to speak of
@@ -161,6 +157,11 @@ CommandLine ReadCommandLine(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return ReadCommandLine(arguments, std::cout, std::cerr);
+}
+
+std::string LocalText(const QString& s)
+{
+    return s.toLocal8Bit().toStdString();
 }
 
 void ApplyCommandLine(const CommandLine& options)

@@ -30,3 +30,6 @@ CommandLine ReadCommandLine(int argc, char* argv[]);
 
 // Puts the options into effect: the pace of every worker.
 void ApplyCommandLine(const CommandLine& options);
+
+// s in the locale's encoding, as the program's one-line messages on the terminal are written.
+std::string LocalText(const QString& s);

@@ -17,11 +17,6 @@
 
 namespace {
 
-std::string Text(const QString& s)
-{
-    return s.toLocal8Bit().toStdString();
-}
-
 // Connects to the X display as Qt's X11 plugin does (an empty name: $DISPLAY).
 bool XAnswers(const QString& display)
 {
@@ -100,5 +95,5 @@ std::optional<std::string> MissingDesktop(const CommandLine& options)
     const char* what = !chosen || (x11 && wayland) ? "no X display and no Wayland compositor"
                        : x11                       ? "no X display"
                                                    : "no Wayland compositor";
-    return std::string(what) + " to open the window on (" + Text(why.join(QStringLiteral("; "))) + ")";
+    return std::string(what) + " to open the window on (" + LocalText(why.join(QStringLiteral("; "))) + ")";
 }

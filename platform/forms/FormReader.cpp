@@ -81,8 +81,8 @@ private:
         if (!member)
             Fail(object.line, "'" + object.name + "' is not a member of " + class_.ClassName());
         if (!member->store(form_, component))
-            Fail(object.line, object.name + " is a " + object.className + " here but a " + member->componentClass->Name() +
-                                  " in " + class_.ClassName());
+            Fail(object.line, object.name + " is a " + object.className + " here but a " +
+                                  member->componentClass->Name() + " in " + class_.ClassName());
         component->Name = AnsiString(object.name);
         named_[object.name] = {component, object.line};
         made_.push_back(component);

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -50,12 +51,7 @@ private:
 
     bool IsWord(const char* word) const
     {
-        if (token_.kind != Token::Kind::Identifier || token_.text.size() != std::char_traits<char>::length(word))
-            return false;
-        for (std::size_t i = 0; i < token_.text.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(token_.text[i])) != word[i])
-                return false;
-        return true;
+        return token_.kind == Token::Kind::Identifier && SameWord(token_.text, word);
     }
     bool IsSymbol(char c) const { return token_.kind == Token::Kind::Symbol && token_.text[0] == c; }
 
@@ -250,6 +246,13 @@ private:
 };
 
 }  // namespace
+
+bool SameWord(std::string_view word, const char* other)
+{
+    return std::equal(word.begin(), word.end(), other, other + std::char_traits<char>::length(other), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
 
 std::string FormErrorText(const std::string& source, int line, const std::string& what)
 {

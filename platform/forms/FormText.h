@@ -34,3 +34,7 @@ TFormObject ParseFormText(std::string_view text, const std::string& source);
 
 // "<source>, line <n>: <what>"
 std::string FormErrorText(const std::string& source, int line, const std::string& what);
+
+// Whether a word of the description is the given one, as the description's keywords and
+// identifiers compare: ASCII letters in either case.
+bool SameWord(std::string_view word, const char* other);

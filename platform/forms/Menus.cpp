@@ -5,14 +5,15 @@
 
 #include <QAction>
 
-const TComponentClass TMenuItem::Class("TMenuItem", "belongs inside a TMainMenu", [](TComponent& form, TComponent& container) -> TComponent* {
-    auto* menu = dynamic_cast<TMainMenu*>(&container);
-    if (!menu)
-        return nullptr;
-    auto* item = new TMenuItem(&form);
-    menu->Add(item);
-    return item;
-});
+const TComponentClass TMenuItem::Class("TMenuItem", "belongs inside a TMainMenu",
+                                       [](TComponent& form, TComponent& container) -> TComponent* {
+                                           auto* menu = dynamic_cast<TMainMenu*>(&container);
+                                           if (!menu)
+                                               return nullptr;
+                                           auto* item = new TMenuItem(&form);
+                                           menu->Add(item);
+                                           return item;
+                                       });
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), action_(new QAction)
 {

@@ -4,18 +4,6 @@
 #include "base/Exception.h"
 
 #include <algorithm>
-#include <cctype>
-
-namespace {
-
-bool SameWord(const std::string& a, const char* b)
-{
-    return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-}  // namespace
 
 std::string TPropertyReader::Subject() const
 {
