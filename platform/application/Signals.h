@@ -10,9 +10,9 @@
 class TerminationSignals {
 public:
     // Several signals that come at once call the handler once. Once one has existed, these
-    // signals never end the process by themselves: after it has gone they are ignored. A
-    // signal that the process was started with ignored (nohup) stays ignored, and every other
-    // signal keeps its action.
+    // signals never end the process by themselves: after it has gone they are ignored, so that
+    // none can end the process halfway through its exit processing. A signal that the process
+    // was started with ignored (nohup) stays ignored, and every other signal keeps its action.
     explicit TerminationSignals(std::function<void()> handler);
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;

@@ -1,3 +1,14 @@
+// What it works around: two things Qt's X11 plugin leaves out. It writes a window's icon text
+// only as the EWMH icon name (_NET_WM_ICON_NAME), while taskbars and pagers that follow the
+// ICCCM read WM_ICON_NAME; and it takes no notice when another X client destroys one of its
+// windows (XDestroyWindow, as xdotool windowclose does), so that a program runs on with no
+// window, for ever.
+//
+// Versions: the X11 plugins of Qt 6.4.2 (Debian 12) and 6.8.2 (Debian 13) do neither. No
+// upstream report of either is known to us. It can go once Qt's X11 plugin writes WM_ICON_NAME
+// and reports a window destroyed from outside. Built with X11 (USE_X11); runs only on Qt's
+// X11 platform ("xcb").
+
 #include "X11Window.h"
 
 #include <QAbstractNativeEventFilter>
