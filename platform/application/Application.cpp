@@ -1,13 +1,13 @@
 #include "Application.h"
 
-#include "base/CallHandler.h"
-
 #include "Signals.h"
+#include "base/CallHandler.h"
 #include "threads/Thread.h"
 #include "threads/UiThread.h"
 #include "workarounds/WaylandLastFrame.h"
 #include "workarounds/X11Window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -104,6 +104,9 @@ void TApplication::ShowException(const Exception* E)
 {
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(Title.c_str()), QString::fromUtf8(E->Message.c_str()),
                     QMessageBox::Ok);
+    // Where no window is there to close (at start-up), SIGTERM, SIGINT and SIGHUP dismiss the
+    // box as OK does; while Run's TerminationSignals exists they close the main form, as ever.
+    const TerminationSignals endRequests([&box] { box.button(QMessageBox::Ok)->click(); });
     box.exec();
 }
 

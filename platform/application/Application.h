@@ -40,8 +40,9 @@ public:
     // has been shown (workarounds/WaylandLastFrame.h).
     void Terminate();
     // The standard error box: the message, the application's title as its caption, the error
-    // icon and one OK button. Returns once the user has dismissed it. While the application
-    // exists, it is where a failure that escapes an event handler is shown (CallHandler.h).
+    // icon and one OK button. Returns once the user has dismissed it, or, outside Run, once a
+    // termination signal has, as OK does. While the application exists, it is where a failure
+    // that escapes an event handler is shown (CallHandler.h).
     void ShowException(const Exception* E);
 
     TCustomForm* MainForm() const { return mainForm_; }

@@ -1,9 +1,11 @@
 // TerminationSignals where there are no POSIX signals, or the build leaves them out: nothing
-// to take over.
+// to take over or listen for.
 
 #include "Signals.h"
 
 class TerminationSignals::PipeReader {};
+
+void TerminationSignals::TakeOver() {}
 
 TerminationSignals::TerminationSignals(std::function<void()>) {}
 
