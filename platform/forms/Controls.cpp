@@ -2,10 +2,10 @@
 
 #include "FramePacer.h"
 #include "PropertyReader.h"
+#include "TextBox.h"
 #include "base/CallHandler.h"
 #include "base/Tuning.h"
 #include "threads/UiThread.h"
-#include "workarounds/EmptyClipboardPaste.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -250,11 +250,15 @@ private:
 const TComponentClass TMemo::Class("TMemo", OnTheForm, &MakeOnTheForm<TMemo>);
 
 TMemo::TMemo(TComponent* AOwner)
-    : TControl(AOwner, new EmptyClipboardPasteEdit),
+    : TControl(AOwner, new TextBox),
       edit_(static_cast<QPlainTextEdit*>(Widget())),
       lines_(std::make_unique<MemoLines>(edit_, PacerOf(AOwner))),
       Lines(lines_.get())
 {
+    // A paste refused is told in the application's error box, once the paste is over.
+    static_cast<TextBox*>(edit_)->OnPasteRefused = [](const QString& message) {
+        ShowFailureLater(Exception(AnsiString(message.toStdString())));
+    };
     edit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -9,12 +9,14 @@
 #include "base/Component.h"
 #include "base/Events.h"
 
+#include <QMargins>
+#include <QPoint>
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class QMargins;
 class QWidget;
 class TMainMenu;
 class FormWindow;
@@ -52,6 +54,8 @@ private:
     friend class FormWindow;
     void ApplyFont();
     void FitWindow(const QMargins& frame);
+    QPoint OnScreen(QPoint framePosition) const;
+    void PlaceBeforeFirstMap();
 
     struct FontDescription {
         AnsiString name;
@@ -67,6 +71,7 @@ private:
     std::vector<TControl*> tabOrder_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // the outer frame, as described
     int pixelsPerInch_ = 96;                           // of the screen it was described on
+    QMargins frame_;  // the window manager's frame, as far as it is known before the first map
     FontDescription font_;
 };
 
