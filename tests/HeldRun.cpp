@@ -1,9 +1,10 @@
 // Built into thread-sample-held, which is the real program (its entry, its options, its icon)
 // with one addition for pictures of a run at a known moment: each run's worker stops at the
-// tests' gate (TThread::SetGate) once it has written the line that HOLD_AFTER_LINE names, and
+// tests' gate (ThreadProbe::SetGate) once it has written the line that HOLD_AFTER_LINE names, and
 // waits there until it is paused, stopped or the window closes. A run paused there shows the
 // same lines every time (tests/e2e/screenshots.sh).
 
+#include "ThreadProbe.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -31,7 +32,7 @@ public:
             connect(static_cast<QAbstractButton*>(Form1->Button1->Widget()), &QAbstractButton::clicked, this,
                     [gate] {
                         if (Form1->Thread)
-                            Form1->Thread->SetGate(gate);
+                            ThreadProbe::SetGate(Form1->Thread, gate);
                     });
             QCoreApplication::instance()->removeEventFilter(this);
         }
