@@ -111,6 +111,26 @@ def wait_for(what, check, seconds=20, describe=None):
         time.sleep(0.05)
 
 
+def wait_lines(window, n, seconds=20):
+    """Waits until the list holds at least n lines and they read 0, 1, 2 ...: for as long as it
+    grows, and at most `seconds` without a new line. A whole run takes far longer in a sanitizer
+    build on a busy machine than on a quiet one, while a run that stops fails as soon."""
+    seen, deadline = -1, time.monotonic() + seconds
+    while True:
+        try:
+            lines = window.lines()
+        except GLib.Error:
+            lines = None  # the tree is still being built, or the program is ending
+        if lines is not None:
+            if len(lines) >= n and counted(lines):
+                return
+            if len(lines) > seen:
+                seen, deadline = len(lines), time.monotonic() + seconds
+        if time.monotonic() > deadline:
+            fail(f"waiting for {n} lines in the list, counted from 0: it stood at {seen} lines for {seconds}s")
+        time.sleep(0.05)
+
+
 def descendants(accessible):
     for i in range(accessible.get_child_count()):
         child = accessible.get_child_at_index(i)
@@ -293,10 +313,7 @@ def main():
     elif command == "lines" and not arguments:
         print(len(window.lines()))
     elif command == "wait-lines" and len(arguments) == 1:
-        n = int(arguments[0])
-        wait_for(f"{n} lines in the list, counted from 0",
-                 lambda: len(window.lines()) >= n and counted(window.lines()),
-                 describe=lambda: f"{len(window.lines())} lines")
+        wait_lines(window, int(arguments[0]))
     elif command == "press" and len(arguments) == 1:
         press(window.control(arguments[0]))
     elif command == "list" and not arguments:
