@@ -24,7 +24,8 @@ import subprocess
 import sys
 import time
 
-UTTERANCE = "SPEECH OUTPUT: '"
+# The utterance between quotes; after it Orca names the voice ("{...}" or "ACSS...").
+UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*?)'(?=$|\s|\{)")
 TIME_OF_DAY = re.compile(r"^(\d\d):(\d\d):(\d\d(?:\.\d+)?) - ")
 
 
@@ -72,16 +73,14 @@ class Speech:
         seen = seconds_of_day(datetime.datetime.now())
         for raw in lines:
             line = raw.decode("utf-8", "replace")
-            start = line.find(UTTERANCE)
-            if start < 0:
+            found = UTTERANCE.search(line)
+            if not found:
                 continue
-            text = line[start + len(UTTERANCE):]
-            text = text[:text.rfind("'")] if "'" in text else text
             stamp = TIME_OF_DAY.match(line)
-            said = None
+            said_at = None
             if stamp:
-                said = int(stamp.group(1)) * 3600 + int(stamp.group(2)) * 60 + float(stamp.group(3))
-            self.utterances.append(Utterance(text, said, seen))
+                said_at = int(stamp.group(1)) * 3600 + int(stamp.group(2)) * 60 + float(stamp.group(3))
+            self.utterances.append(Utterance(found.group(1), said_at, seen))
         return self.utterances
 
     def count(self):

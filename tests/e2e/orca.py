@@ -1,0 +1,173 @@
+#!/usr/bin/python3
+# The program as a blind person meets it, with the real Orca screen reader on the test desktop
+# (harness/orca.sh), driven by keys alone and judged by what Orca says (harness/orca_speech.py).
+#
+#   orca.py <application> tour
+#       on a paced program just opened, Start focused: Tab announces each button that can take
+#       the focus by its caption; Space on Start, Pause, Resume and Stop leaves the focus on the
+#       window, and Orca names the run's new state there; F10 reaches a screen reader's key
+#       listener like every other key, and Orca names the menu item; Esc goes back.
+#   orca.py <application> after-runs <runs> <bound ms>
+#       on an unpaced program just opened, Start focused: Space starts a full run; the moment
+#       it has ended (Start enabled again, as the bus tells it) Tab is typed, and Orca must
+#       name Start. The median of the runs' answer times must be within the bound, and none
+#       may take ten times as long. Prints each answer time.
+#
+# What the program says in its own words (the run's states) is in English here: Orca and the
+# program run in a plain locale (harness/orca.sh).
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(HERE, "..", "..", "harness"), HERE]
+
+from orca_speech import Speech, seconds_of_day  # noqa: E402
+from reader import FORM, Atspi, GLib, Window, fail, has  # noqa: E402
+
+import datetime  # noqa: E402
+
+CAPTION = {name: FORM[f"{name}_Caption"] for name in ("Button1", "Button2", "Button3", "Button4", "Exit1")}
+# The run's states as the program names them where the focus rests, in English.
+STATES = {"running": "Running", "paused": "Paused", "stopped": "Stopped", "finished": "Finished"}
+LIST_NAME = "Output"
+
+
+def key(name):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
+
+
+def says(speech, what, pattern, seconds=20):
+    """Orca says something matching pattern after the utterances counted so far; types the
+    key `what` first if it is a key."""
+    since = speech.count()
+    if what:
+        key(what)
+    return speech.wait_for(pattern, since, seconds).text
+
+
+class KeyListener:
+    """A screen reader's key listener: the keys the desktop's accessibility registry tells it
+    of. The toolkit tells the registry only while some screen reader listens to its events,
+    so it listens to the focus too."""
+
+    def __init__(self):
+        self.pressed = []
+        self.listener = Atspi.DeviceListener.new(self._on_key)
+        kinds = (1 << Atspi.EventType.KEY_PRESSED_EVENT) | (1 << Atspi.EventType.KEY_RELEASED_EVENT)
+        for modifiers in range(256):
+            Atspi.register_keystroke_listener(self.listener, None, modifiers, kinds,
+                                              Atspi.KeyListenerSyncType.NOSYNC)
+        self.events = Atspi.EventListener.new(lambda event: None)
+        self.events.register("focus:")
+
+    def _on_key(self, event, *_):
+        if event.type == Atspi.EventType.KEY_PRESSED_EVENT:
+            self.pressed.append(event.id)
+        return False
+
+    def heard(self, keysym, seconds=10):
+        deadline = time.monotonic() + seconds
+        context = GLib.MainContext.default()
+        while keysym not in self.pressed and time.monotonic() < deadline:
+            context.iteration(False)
+            time.sleep(0.005)
+        return keysym in self.pressed
+
+
+F10 = 0xFFC7  # the X keysym
+
+
+def tour(name):
+    window = Window(name)
+    speech = Speech(os.environ["ORCA_SPEECH"])
+    window.wait("1000", "Button1")
+    listener = KeyListener()
+    # Space on Start: the focus rests on the window, and Orca names the new state there.
+    says(speech, "space", STATES["running"])
+    window.wait("0110", "window")
+    # Tab goes round what can take the focus, each announced by its caption.
+    says(speech, "Tab", CAPTION["Button2"])
+    says(speech, "Tab", CAPTION["Button3"])
+    says(speech, "space", STATES["paused"])
+    window.wait("0101", "window")
+    says(speech, "Tab", CAPTION["Button2"])
+    says(speech, "Tab", CAPTION["Button4"])
+    says(speech, "Tab", LIST_NAME)
+    says(speech, "shift+Tab", CAPTION["Button4"])
+    says(speech, "space", STATES["running"])
+    window.wait("0110", "window")
+    # F10 reaches a screen reader's key listener, and gives the menu bar the keyboard.
+    since = speech.count()
+    key("F10")
+    if not listener.heard(F10):
+        fail(f"a screen reader's key listener did not hear F10; it heard {[hex(k) for k in listener.pressed]}")
+    speech.wait_for(CAPTION["Exit1"], since)
+    window.wait("0110", "menu bar: Exit1")
+    key("Escape")
+    window.wait("0110", "window")
+    says(speech, "Tab", CAPTION["Button2"])
+    says(speech, "space", STATES["stopped"])
+    window.wait("1000", "window")
+    says(speech, "Tab", CAPTION["Button1"])
+
+
+def run_ended(window):
+    """Waits, without asking the program anything during the run, until Start has been
+    disabled and enabled again, as the bus tells a listener; bounded."""
+    start = window.buttons[0]
+    seen = []
+    loop = GLib.MainLoop()
+
+    def on_event(event):
+        if event.source == start:
+            seen.append(bool(event.detail1))
+            if seen[:1] == [False] and seen[-1]:
+                loop.quit()
+
+    listener = Atspi.EventListener.new(on_event)
+    listener.register("object:state-changed:sensitive")
+    GLib.timeout_add(10, lambda: key("space") and False)
+    GLib.timeout_add_seconds(120, loop.quit)
+    loop.run()
+    listener.deregister("object:state-changed:sensitive")
+    if not (seen[:1] == [False] and seen[-1]):
+        fail(f"the run did not end within 120 s (Start's enabled state went {seen})")
+
+
+def after_runs(name, runs, bound_ms):
+    window = Window(name)
+    speech = Speech(os.environ["ORCA_SPEECH"])
+    window.wait("1000", "Button1")
+    answers = []
+    for run in range(runs):
+        run_ended(window)
+        since = speech.count()
+        sent = seconds_of_day(datetime.datetime.now())
+        key("Tab")
+        said = speech.wait_for(CAPTION["Button1"], since, seconds=120)
+        answers.append(max(said.after(sent), 0.0) * 1000)
+        print(f"run {run + 1}: Orca named Start {answers[-1]:.0f} ms after Tab")
+        window.wait("1000", "Button1")
+    median = statistics.median(answers)
+    print(f"median {median:.0f} ms over {runs} runs (bound {bound_ms} ms)")
+    if median > bound_ms:
+        fail(f"right after a full run Orca answered Tab in {median:.0f} ms (median), beyond {bound_ms} ms")
+    if max(answers) > 10 * bound_ms:
+        fail(f"right after a full run Orca once took {max(answers):.0f} ms to answer Tab")
+
+
+def main():
+    if len(sys.argv) >= 3 and sys.argv[2] == "tour":
+        tour(sys.argv[1])
+    elif len(sys.argv) == 5 and sys.argv[2] == "after-runs":
+        after_runs(sys.argv[1], int(sys.argv[3]), float(sys.argv[4]))
+    else:
+        fail("usage: orca.py <application> tour | after-runs <runs> <bound ms>")
+
+
+if __name__ == "__main__":
+    main()

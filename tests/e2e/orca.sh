@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The real program with the real Orca screen reader on the private test desktop, driven by
+# keys and judged by what Orca says (tests/e2e/orca.py): on a paced program, the window and
+# each button announced on Tab, the run's state named where the focus rests after Space on
+# Start, Pause, Resume and Stop, and F10 heard by a screen reader's key listener; on an
+# unpaced one, right after each of three full runs Orca names Start within a quarter of a
+# second of Tab (the median; none beyond ten times that), and a full run tells a listener at
+# most a few hundred events, whose text is the list's text as it reads it
+# (harness/atspi_events.py). Each time the program then ends with exit code 0.
+# Usage: orca.sh <path to thread-sample>
+
+source "$(dirname "$0")/../../harness/desktop.sh"
+source "$(dirname "$0")/../../harness/orca.sh"
+use_private_bus "$@"
+program=$1
+read_form "$program"
+# The program's own words in English, as in the plain locale Orca speaks in.
+export LANG=C.UTF-8 LANGUAGE= LC_ALL=C.UTF-8
+start_desktop
+switch_on_accessibility
+start_orca
+orca_py() { /usr/bin/python3 "$(dirname "$0")/orca.py" "$APP_NAME" "$@"; }
+
+# The window opens with Start focused: Orca names the window, then Start.
+launch "$program" --pace "$E2E_PACE"
+orca_speech wait "$Form1_Caption" --seconds 30 >/dev/null || die "Orca did not name the window"
+orca_speech wait "$Button1_Caption" --seconds 30 >/dev/null || die "Orca did not name Start when the window opened"
+orca_py tour || die_if_ended "the tour of the paced program"
+keys F10 Return
+expect_exit_0 10 "after $Exit1_Caption was chosen on the paced program"
+
+launch "$program"
+orca_speech wait "$Button1_Caption" --seconds 30 >/dev/null || die "Orca did not name Start when the window opened"
+orca_py after-runs 3 250 || die_if_ended "Orca's answers right after full runs"
+read -r _ events _ _ _ _ _ _ _ _ _ separators _ matches _ < <(
+    /usr/bin/python3 "$HARNESS_DIR/atspi_events.py" "$APP_NAME" "$Button1_Caption") ||
+    die "the events of a full run could not be counted"
+echo "a full run told a listener $events events"
+[ "$events" -le 500 ] || die "a full run told a listener $events events, more than a few hundred"
+[ "$separators" -eq 0 ] || die "the list's text events carried $separators paragraph separators"
+[ "$matches" = yes ] || die "the text a listener was told of a full run is not the text it reads"
+keys F10 Return
+expect_exit_0 10 "after $Exit1_Caption was chosen on the unpaced program"
