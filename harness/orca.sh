@@ -46,7 +46,15 @@ orca.settings.speechFactoryModules = []
 orca.debug.debugFile = open("$ORCA_SPEECH", "w", buffering=1, encoding="utf-8")
 orca.debug.debugLevel = orca.debug.LEVEL_INFO
 EOF
+    # Orca refuses to start while the same user runs another Orca anywhere on the machine, as
+    # another test on a shared machine may: it looks for one among the processes it sees. So it
+    # runs in a process namespace of its own, where it sees only itself; it reaches the
+    # desktop's X server and buses through their sockets as ever. (Unprivileged, in a user
+    # namespace of its own too, mapped to the same user.)
+    local own=()
+    [ "$(id -u)" -eq 0 ] || own=(--user --map-current-user)
     GSETTINGS_BACKEND=memory LANG=$ORCA_LANG LANGUAGE= LC_ALL=$ORCA_LANG \
+        unshare "${own[@]}" --pid --fork --mount-proc --kill-child \
         orca --user-prefs "$prefs" >"$E2E_TMP/orca.out" 2>&1 &
     ORCA_PID=$!
     trap 'stop_orca; stop_desktop' EXIT
@@ -57,9 +65,11 @@ EOF
         die "Orca said nothing within 60 s of starting; it said: $(cat "$E2E_TMP/orca.out")"
 }
 
+# Orca's own shutdown may wait on a desktop that is going away; nothing of it is kept, so it is
+# killed (unshare then kills Orca within its namespace).
 stop_orca() {
     if [ -n "${ORCA_PID:-}" ]; then
-        kill "$ORCA_PID" 2>/dev/null || true
+        kill -KILL "$ORCA_PID" 2>/dev/null || true
         wait "$ORCA_PID" 2>/dev/null || true
         ORCA_PID=
     fi

@@ -1,0 +1,103 @@
+#include "LinesTold.h"
+
+#include "UiThread.h"
+
+#include <QAccessible>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextDocument>
+
+// Qt's text box tells a screen reader of a change to its document in answer to the document's
+// signals (contentsChange for the text, cursorPositionChanged for the caret; Qt 6.4 to 6.8),
+// so holding those back during an append holds its events back. If a newer Qt tells it some
+// other way, accessibility_test's theListsLinesAreToldAtAPaceAReaderCanFollow counts Qt's own
+// events among ours and fails.
+
+LinesTold::LinesTold(QPlainTextEdit* edit) : edit_(edit)
+{
+    later_.setSingleShot(true);
+    QObject::connect(&later_, &QTimer::timeout, this, [this] { Tell(); });
+    // What Qt tells itself: the person's edits and caret moves.
+    QObject::connect(edit_, &QPlainTextEdit::cursorPositionChanged, this,
+                     [this] { caretTold_ = edit_->textCursor().position(); });
+    QObject::connect(edit_->document(), &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
+        // A place at or after the edit moves with it; an edit right at the untold text's end
+        // comes after it.
+        const auto follow = [&](int& at, bool atItsStart) {
+            if (from > at || (from == at && !atItsStart))
+                return;
+            at = from + removed <= at ? at - removed + added : from + added;
+        };
+        follow(untoldStart_, true);
+        follow(untoldEnd_, false);
+    });
+}
+
+bool LinesTold::ReaderListens()
+{
+    return probe_ || QAccessible::isActive();
+}
+
+void LinesTold::Send(QAccessibleEvent* event)
+{
+    if (probe_)
+        probe_(event);
+    else
+        QAccessible::updateAccessibility(event);
+}
+
+void LinesTold::Add(const std::function<void()>& add)
+{
+    if (!ReaderListens()) {
+        add();
+        return;
+    }
+    QTextDocument* document = edit_->document();
+    if (!untold_) {
+        untoldStart_ = document->characterCount() - 1;
+        untold_ = true;
+    }
+    {
+        const QSignalBlocker quiet(document);
+        add();
+    }
+    untoldEnd_ = document->characterCount() - 1;
+    // The document's own listeners, all but its screen reader's, hear of the change.
+    emit document->contentsChanged();
+
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastTold_ >= Interval || UiThread::Pace() >= Interval)
+        Tell();
+    else if (!later_.isActive())
+        later_.start(std::chrono::duration_cast<std::chrono::milliseconds>(lastTold_ + Interval - now) +
+                     std::chrono::milliseconds(1));
+}
+
+void LinesTold::BeforeClear()
+{
+    if (untold_)
+        Tell();
+}
+
+void LinesTold::Tell()
+{
+    later_.stop();
+    if (!untold_)
+        return;
+    untold_ = false;
+    lastTold_ = std::chrono::steady_clock::now();
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(edit_);
+    QAccessibleTextInterface* text = box ? box->textInterface() : nullptr;
+    const int start = untoldStart_, end = untoldEnd_;
+    if (!ReaderListens() || !text || end <= start)
+        return;
+    // The text as the box reads it back to a screen reader, newlines and all.
+    QAccessibleTextInsertEvent inserted(edit_, start, text->text(start, end));
+    Send(&inserted);
+    const int caret = edit_->textCursor().position();
+    if (caret != caretTold_) {
+        caretTold_ = caret;
+        QAccessibleTextCursorEvent moved(edit_, caret);
+        Send(&moved);
+    }
+}

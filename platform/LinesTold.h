@@ -1,0 +1,51 @@
+#pragma once
+// What a screen reader is told of the lines that a program adds to a text box. Qt tells it of
+// every line twice (its text, and the caret that follows it), thousands of events in a tenth
+// of a second, which no screen reader can follow; and its events carry U+2029 where the text
+// it reads back has a newline. While a screen reader listens, the box's own events for the
+// lines added here are held back and the lines told instead, at most once per Interval: one
+// event with their true offset, length and text as the box reads it back, and the caret where
+// it then is. A line that comes when the last telling is an Interval old, or every line while
+// the program is paced at an Interval or slower, is told at once and alone; the last lines are
+// always told. The person's own edits are told by Qt as ever. UI thread only. Owned by the
+// text box's lines.
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+class QAccessibleEvent;
+class QPlainTextEdit;
+
+class LinesTold : public QObject {
+public:
+    static constexpr std::chrono::milliseconds Interval{40};
+
+    explicit LinesTold(QPlainTextEdit* edit);
+
+    // Runs add, which appends text at the end of the box's document, and tells a screen
+    // reader of it (above).
+    void Add(const std::function<void()>& add);
+    // Tells what is still untold; the box is about to be emptied.
+    void BeforeClear();
+
+private:
+    friend class LinesToldProbe;  // tests/: hears what a screen reader would, where none can listen
+
+    static bool ReaderListens();
+    static void Send(QAccessibleEvent* event);
+    void Tell();
+
+    static inline std::function<void(QAccessibleEvent*)> probe_;
+
+    QPlainTextEdit* const edit_;
+    // The untold text runs from untoldStart_ to untoldEnd_, moved along by the person's edits
+    // before it (Qt tells those itself).
+    int untoldStart_ = 0, untoldEnd_ = 0;
+    bool untold_ = false;
+    int caretTold_ = -1;  // where a screen reader last heard the caret
+    std::chrono::steady_clock::time_point lastTold_{};
+    QTimer later_;  // tells the untold lines an Interval after the last telling
+};
