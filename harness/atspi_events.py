@@ -29,12 +29,19 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-# The event kinds a screen reader such as Orca listens to, so that the application sends them.
+# The event kinds a screen reader listens to (Orca's default script's), so that the
+# application sends them: Qt sends a kind only while some listener is registered for it.
 KINDS = [
-    "object:text-changed", "object:text-caret-moved", "object:text-selection-changed",
-    "object:state-changed", "object:property-change", "object:children-changed",
-    "object:visible-data-changed", "object:bounds-changed", "object:announcement", "focus:",
-    "window:activate", "window:deactivate",
+    "focus:", "window:activate", "window:deactivate", "window:create", "window:destroy",
+    "object:active-descendant-changed", "object:children-changed:add", "object:children-changed:remove",
+    "object:property-change:accessible-description", "object:property-change:accessible-name",
+    "object:property-change:accessible-value", "object:selection-changed", "object:state-changed:active",
+    "object:state-changed:busy", "object:state-changed:checked", "object:state-changed:expanded",
+    "object:state-changed:focused", "object:state-changed:indeterminate", "object:state-changed:pressed",
+    "object:state-changed:selected", "object:state-changed:sensitive", "object:state-changed:showing",
+    "object:text-attributes-changed", "object:text-caret-moved", "object:text-changed:delete",
+    "object:text-changed:insert", "object:text-selection-changed", "object:value-changed",
+    "object:announcement",
 ]
 SEPARATOR = "\u2029"
 

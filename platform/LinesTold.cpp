@@ -16,7 +16,10 @@
 LinesTold::LinesTold(QPlainTextEdit* edit) : edit_(edit)
 {
     later_.setSingleShot(true);
-    QObject::connect(&later_, &QTimer::timeout, this, [this] { Tell(); });
+    QObject::connect(&later_, &QTimer::timeout, this, [this] { Tell(false); });
+    caretLater_.setSingleShot(true);
+    caretLater_.setInterval(Interval);
+    QObject::connect(&caretLater_, &QTimer::timeout, this, [this] { TellCaret(); });
     // What Qt tells itself: the person's edits and caret moves.
     QObject::connect(edit_, &QPlainTextEdit::cursorPositionChanged, this,
                      [this] { caretTold_ = edit_->textCursor().position(); });
@@ -66,20 +69,22 @@ void LinesTold::Add(const std::function<void()>& add)
     emit document->contentsChanged();
 
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastTold_ >= Interval || UiThread::Pace() >= Interval)
-        Tell();
-    else if (!later_.isActive())
-        later_.start(std::chrono::duration_cast<std::chrono::milliseconds>(lastTold_ + Interval - now) +
-                     std::chrono::milliseconds(1));
+    if (now - lastTold_ >= Interval || UiThread::Pace() >= SlowPace) {
+        Tell(true);
+        return;
+    }
+    if (!later_.isActive())
+        later_.start(std::chrono::ceil<std::chrono::milliseconds>(lastTold_ + Interval - now));
+    caretLater_.start();
 }
 
 void LinesTold::BeforeClear()
 {
     if (untold_)
-        Tell();
+        Tell(true);
 }
 
-void LinesTold::Tell()
+void LinesTold::Tell(bool alone)
 {
     later_.stop();
     if (!untold_)
@@ -94,10 +99,17 @@ void LinesTold::Tell()
     // The text as the box reads it back to a screen reader, newlines and all.
     QAccessibleTextInsertEvent inserted(edit_, start, text->text(start, end));
     Send(&inserted);
+    if (alone)
+        TellCaret();
+}
+
+void LinesTold::TellCaret()
+{
+    caretLater_.stop();
     const int caret = edit_->textCursor().position();
-    if (caret != caretTold_) {
-        caretTold_ = caret;
-        QAccessibleTextCursorEvent moved(edit_, caret);
-        Send(&moved);
-    }
+    if (caret == caretTold_ || !ReaderListens())
+        return;
+    caretTold_ = caret;
+    QAccessibleTextCursorEvent moved(edit_, caret);
+    Send(&moved);
 }
