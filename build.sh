@@ -6,7 +6,8 @@
 #   ./build.sh test    installs what is missing, builds, runs every test
 #   ./build.sh bench   installs what is missing, builds, runs the benchmark (README, Performance);
 #                      its figures, table and picture go into build/default; then the real
-#                      program's paced runs, timed from outside (bench/paced_outside.sh)
+#                      program's paced runs, timed from outside (bench/paced_outside.sh), and
+#                      the program and the peer with the real Orca (bench/reader_outside.sh)
 #   ./build.sh bench --plot performance.png   the same, and refreshes the README's picture
 #   ./build.sh package [DIR]
 #                      installs what is missing, builds the Debian package into DIR
@@ -33,8 +34,9 @@ test_packages=(xvfb openbox xdotool x11-utils wmctrl xclip imagemagick clang lib
     build-essential debhelper dpkg-dev lintian man-db libsm-dev weston libwayland-dev wayland-protocols
     g++-mingw-w64-x86-64-posix orca)
 # xdotool, x11-utils and the Python AT-SPI bindings: the paced runs timed from outside
-# (bench/paced_outside.sh).
-bench_packages=(xvfb openbox dbus-daemon at-spi2-core libglib2.0-bin xdotool x11-utils python3 python3-gi gir1.2-atspi-2.0)
+# (bench/paced_outside.sh); orca and wmctrl: the screen reader's figures (bench/reader_outside.sh).
+bench_packages=(xvfb openbox dbus-daemon at-spi2-core libglib2.0-bin xdotool x11-utils python3 python3-gi gir1.2-atspi-2.0
+    orca wmctrl)
 package_packages=(build-essential debhelper dpkg-dev)
 
 install_missing() {
@@ -120,6 +122,7 @@ bench)
     bench/run.sh build/default/bench/thread-sample-bench --json build/default/bench-results.json \
         --table build/default/bench-table.md --plot build/default/performance.png "$@"
     bench/paced_outside.sh build/default/thread-sample
+    bench/reader_outside.sh build/default/thread-sample build/default/bench/thread-sample-peer
     ;;
 package)
     [ $# -le 2 ] || usage

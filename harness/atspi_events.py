@@ -139,6 +139,38 @@ def enabled(accessible):
     return states.contains(Atspi.StateType.ENABLED) and states.contains(Atspi.StateType.SENSITIVE)
 
 
+def start_button(app_name, caption, seconds=20):
+    """The application's button captioned `caption`, and the application."""
+    app = application(app_name, seconds)
+    app.set_cache_mask(Atspi.Cache.NONE)
+    starts = [a for a in descendants(app) if a.get_role() == Atspi.Role.PUSH_BUTTON and a.get_name() == caption]
+    if len(starts) != 1:
+        fail(f"'{app_name}' has {len(starts)} buttons '{caption}', expected one")
+    return starts[0], app
+
+
+def run_to_end(start, begin, seconds=120):
+    """Calls begin(), which starts a run, and returns once Start has been disabled and enabled
+    again, as the bus tells a listener: nothing is asked of the application meanwhile."""
+    seen = []
+    loop = GLib.MainLoop()
+
+    def on_event(event):
+        if event.source == start:
+            seen.append(bool(event.detail1))
+            if seen[:1] == [False] and seen[-1]:
+                loop.quit()
+
+    listener = Atspi.EventListener.new(on_event)
+    listener.register("object:state-changed:sensitive")
+    GLib.timeout_add(10, lambda: begin() and False)
+    GLib.timeout_add_seconds(int(seconds), loop.quit)
+    loop.run()
+    listener.deregister("object:state-changed:sensitive")
+    if not (seen[:1] == [False] and seen[-1]):
+        fail(f"the run did not end within {seconds} s (Start's enabled state went {seen})")
+
+
 def full_run(app_name, start_caption, seconds=120):
     """Presses Start and returns the run's events once the run has ended and the listener has
     been told its final state, or the deadline has passed (then told() is false)."""

@@ -9,10 +9,10 @@
 #   orca_speech.py <log> wait <regex> [--since N] [--seconds S]
 #                                                  waits until an utterance after the first N
 #                                                  matches, and prints it
-#   orca_speech.py <log> answer <key> [--seconds S]
+#   orca_speech.py <log> answer <key> [<regex>] [--seconds S]
 #                                                  types the key into the active window and
 #                                                  prints how long Orca took to say anything
-#                                                  after it (ms) and what it said
+#                                                  (matching) after it, in ms, and what it said
 #
 # Every wait is bounded (S seconds, 20 unless told); on a timeout the command fails naming
 # what Orca said meanwhile.
@@ -107,14 +107,17 @@ class Speech:
         regex = re.compile(pattern)
         return self.wait(f"/{pattern}/", lambda text: regex.search(text), since, seconds)
 
-    def answer(self, key, seconds=20):
-        """Types the key into the active window; the seconds until Orca said anything after it,
-        and the utterance."""
+    def answer(self, key, pattern=None, seconds=20):
+        """Types the key into the active window; the seconds until Orca said anything after it
+        (that matches the pattern), and the utterance."""
         since = self.count()
         sent = seconds_of_day(datetime.datetime.now())
         subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
-        first = self.wait(f"anything after {key}", lambda text: True, since, seconds)
-        return max(first.after(sent), 0.0), first
+        if pattern is None:
+            said = self.wait(f"anything after {key}", lambda text: True, since, seconds)
+        else:
+            said = self.wait_for(pattern, since, seconds)
+        return max(said.after(sent), 0.0), said
 
 
 def main():
@@ -122,6 +125,7 @@ def main():
     parser.add_argument("log")
     parser.add_argument("command", choices=["count", "said", "wait", "answer"])
     parser.add_argument("argument", nargs="?")
+    parser.add_argument("pattern", nargs="?")
     parser.add_argument("--since", type=int, default=0)
     parser.add_argument("--seconds", type=float, default=20)
     a = parser.parse_args()
@@ -133,7 +137,7 @@ def main():
     elif a.command == "wait":
         print(speech.wait_for(a.argument, a.since, a.seconds).text)
     elif a.command == "answer":
-        delay, said = speech.answer(a.argument, a.seconds)
+        delay, said = speech.answer(a.argument, a.pattern, a.seconds)
         print(f"{delay * 1000:.0f} {said.text}")
 
 

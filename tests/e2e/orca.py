@@ -2,11 +2,13 @@
 # The program as a blind person meets it, with the real Orca screen reader on the test desktop
 # (harness/orca.sh), driven by keys alone and judged by what Orca says (harness/orca_speech.py).
 #
-#   orca.py <application> tour
+#   orca.py <application> tour <Qt version>
 #       on a paced program just opened, Start focused: Tab announces each button that can take
-#       the focus by its caption; Space on Start, Pause, Resume and Stop leaves the focus on the
-#       window, and Orca names the run's new state there; F10 reaches a screen reader's key
-#       listener like every other key, and Orca names the menu item; Esc goes back.
+#       the focus by its caption, and the list by its name; Space on Start, Pause, Resume and
+#       Stop leaves the focus on the window, and Orca names the run's new state there; with a Qt
+#       that can announce (6.8 on), a change of state while the focus is on the list is
+#       announced; F10 reaches a screen reader's key listener like every other key, and Orca
+#       names the menu item; Esc goes back.
 #   orca.py <application> after-runs <runs> <bound ms>
 #       on an unpaced program just opened, Start focused: Space starts a full run; the moment
 #       it has ended (Start enabled again, as the bus tells it) Tab is typed, and Orca must
@@ -25,15 +27,15 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "..", "..", "harness"), HERE]
 
-from orca_speech import Speech, seconds_of_day  # noqa: E402
-from reader import FORM, Atspi, GLib, Window, fail, has  # noqa: E402
+from atspi_events import run_to_end  # noqa: E402
+from orca_speech import Speech  # noqa: E402
+from reader import FORM, Atspi, GLib, Window, fail, press  # noqa: E402
 
-import datetime  # noqa: E402
 
 CAPTION = {name: FORM[f"{name}_Caption"] for name in ("Button1", "Button2", "Button3", "Button4", "Exit1")}
 # The run's states as the program names them where the focus rests, in English.
 STATES = {"running": "Running", "paused": "Paused", "stopped": "Stopped", "finished": "Finished"}
-LIST_NAME = "Output"
+LIST_NAME = "Output list"
 
 
 def key(name):
@@ -81,7 +83,8 @@ class KeyListener:
 F10 = 0xFFC7  # the X keysym
 
 
-def tour(name):
+def tour(name, qt_version):
+    announces = tuple(int(part) for part in qt_version.split(".")[:2]) >= (6, 8)
     window = Window(name)
     speech = Speech(os.environ["ORCA_SPEECH"])
     window.wait("1000", "Button1")
@@ -109,33 +112,21 @@ def tour(name):
     window.wait("0110", "menu bar: Exit1")
     key("Escape")
     window.wait("0110", "window")
+    # Paused through the bus, as a screen reader presses a button for its user, while the
+    # focus stays on the list: announced where Qt can announce.
     says(speech, "Tab", CAPTION["Button2"])
+    says(speech, "Tab", CAPTION["Button3"])
+    says(speech, "Tab", LIST_NAME)
+    since = speech.count()
+    press(window.control("Button3"))
+    window.wait("0101", "Memo1")
+    if announces:
+        speech.wait_for(STATES["paused"], since)
+    says(speech, "shift+Tab", CAPTION["Button4"])
+    says(speech, "shift+Tab", CAPTION["Button2"])
     says(speech, "space", STATES["stopped"])
     window.wait("1000", "window")
     says(speech, "Tab", CAPTION["Button1"])
-
-
-def run_ended(window):
-    """Waits, without asking the program anything during the run, until Start has been
-    disabled and enabled again, as the bus tells a listener; bounded."""
-    start = window.buttons[0]
-    seen = []
-    loop = GLib.MainLoop()
-
-    def on_event(event):
-        if event.source == start:
-            seen.append(bool(event.detail1))
-            if seen[:1] == [False] and seen[-1]:
-                loop.quit()
-
-    listener = Atspi.EventListener.new(on_event)
-    listener.register("object:state-changed:sensitive")
-    GLib.timeout_add(10, lambda: key("space") and False)
-    GLib.timeout_add_seconds(120, loop.quit)
-    loop.run()
-    listener.deregister("object:state-changed:sensitive")
-    if not (seen[:1] == [False] and seen[-1]):
-        fail(f"the run did not end within 120 s (Start's enabled state went {seen})")
 
 
 def after_runs(name, runs, bound_ms):
@@ -144,29 +135,26 @@ def after_runs(name, runs, bound_ms):
     window.wait("1000", "Button1")
     answers = []
     for run in range(runs):
-        run_ended(window)
-        since = speech.count()
-        sent = seconds_of_day(datetime.datetime.now())
-        key("Tab")
-        said = speech.wait_for(CAPTION["Button1"], since, seconds=120)
-        answers.append(max(said.after(sent), 0.0) * 1000)
+        run_to_end(window.buttons[0], lambda: key("space"))
+        delay, _ = speech.answer("Tab", CAPTION["Button1"], seconds=120)
+        answers.append(delay * 1000)
         print(f"run {run + 1}: Orca named Start {answers[-1]:.0f} ms after Tab")
         window.wait("1000", "Button1")
     median = statistics.median(answers)
-    print(f"median {median:.0f} ms over {runs} runs (bound {bound_ms} ms)")
+    print(f"median {median:.0f} ms over {runs} runs (bound {bound_ms:.0f} ms)")
     if median > bound_ms:
-        fail(f"right after a full run Orca answered Tab in {median:.0f} ms (median), beyond {bound_ms} ms")
+        fail(f"right after a full run Orca answered Tab in {median:.0f} ms (median), beyond {bound_ms:.0f} ms")
     if max(answers) > 10 * bound_ms:
         fail(f"right after a full run Orca once took {max(answers):.0f} ms to answer Tab")
 
 
 def main():
-    if len(sys.argv) >= 3 and sys.argv[2] == "tour":
-        tour(sys.argv[1])
+    if len(sys.argv) == 4 and sys.argv[2] == "tour":
+        tour(sys.argv[1], sys.argv[3])
     elif len(sys.argv) == 5 and sys.argv[2] == "after-runs":
         after_runs(sys.argv[1], int(sys.argv[3]), float(sys.argv[4]))
     else:
-        fail("usage: orca.py <application> tour | after-runs <runs> <bound ms>")
+        fail("usage: orca.py <application> tour <Qt version> | after-runs <runs> <bound ms>")
 
 
 if __name__ == "__main__":

@@ -2,9 +2,10 @@
 # The real program with the real Orca screen reader on the private test desktop, driven by
 # keys and judged by what Orca says (tests/e2e/orca.py): on a paced program, the window and
 # each button announced on Tab, the run's state named where the focus rests after Space on
-# Start, Pause, Resume and Stop, and F10 heard by a screen reader's key listener; on an
-# unpaced one, right after each of three full runs Orca names Start within a quarter of a
-# second of Tab (the median; none beyond ten times that), and a full run tells a listener at
+# Start, Pause, Resume and Stop (and announced while the focus is elsewhere, where Qt can
+# announce), and F10 heard by a screen reader's key listener; on an
+# unpaced one, right after each of five full runs Orca names Start within a quarter of a
+# second of Tab (the median, since the machine may be busy; none beyond ten times that), and a full run tells a listener at
 # most a few hundred events, whose text is the list's text as it reads it
 # (harness/atspi_events.py). Each time the program then ends with exit code 0.
 # Usage: orca.sh <path to thread-sample>
@@ -25,13 +26,15 @@ orca_py() { /usr/bin/python3 "$(dirname "$0")/orca.py" "$APP_NAME" "$@"; }
 launch "$program" --pace "$E2E_PACE"
 orca_speech wait "$Form1_Caption" --seconds 30 >/dev/null || die "Orca did not name the window"
 orca_speech wait "$Button1_Caption" --seconds 30 >/dev/null || die "Orca did not name Start when the window opened"
-orca_py tour || die_if_ended "the tour of the paced program"
+# Qt announces from 6.8 on; the program runs on this machine's Qt.
+qt_version=$(qtpaths6 --qt-version) || die "qtpaths6 (qt6-base-dev-tools) did not tell Qt's version"
+orca_py tour "$qt_version" || { die_if_ended "the tour of the paced program"; die "the tour of the paced program"; }
 keys F10 Return
 expect_exit_0 10 "after $Exit1_Caption was chosen on the paced program"
 
 launch "$program"
 orca_speech wait "$Button1_Caption" --seconds 30 >/dev/null || die "Orca did not name Start when the window opened"
-orca_py after-runs 3 250 || die_if_ended "Orca's answers right after full runs"
+orca_py after-runs 5 250 || { die_if_ended "Orca's answers right after full runs"; die "Orca's answers right after full runs"; }
 read -r _ events _ _ _ _ _ _ _ _ _ separators _ matches _ < <(
     /usr/bin/python3 "$HARNESS_DIR/atspi_events.py" "$APP_NAME" "$Button1_Caption") ||
     die "the events of a full run could not be counted"
