@@ -78,10 +78,29 @@ void LinesTold::Add(const std::function<void()>& add)
     caretLater_.start();
 }
 
-void LinesTold::BeforeClear()
+void LinesTold::Clear(const std::function<void()>& clear)
 {
-    if (untold_)
-        Tell(true);
+    if (!ReaderListens()) {
+        clear();
+        return;
+    }
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(edit_);
+    QAccessibleTextInterface* text = box ? box->textInterface() : nullptr;
+    const int told = untold_ ? untoldStart_ : edit_->document()->characterCount() - 1;
+    const QString gone = text ? text->text(0, told) : QString();
+    later_.stop();
+    untold_ = false;
+    {
+        const QSignalBlocker quiet(edit_->document());
+        clear();
+    }
+    emit edit_->document()->contentsChanged();
+    if (!gone.isEmpty()) {
+        QAccessibleTextRemoveEvent removed(edit_, 0, gone);
+        Send(&removed);
+        lastTold_ = std::chrono::steady_clock::now();
+    }
+    caretLater_.start();
 }
 
 void LinesTold::Tell(bool alone)

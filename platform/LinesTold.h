@@ -33,8 +33,9 @@ public:
     // Runs add, which appends text at the end of the box's document, and tells a screen
     // reader of it (above).
     void Add(const std::function<void()>& add);
-    // Tells what is still untold; the box is about to be emptied.
-    void BeforeClear();
+    // Runs clear, which empties the box, and tells a screen reader that the text it was told
+    // has gone (lines still untold go untold); the caret as after lines told together.
+    void Clear(const std::function<void()>& clear);
 
 private:
     friend class LinesToldProbe;  // tests/: hears what a screen reader would, where none can listen
