@@ -42,13 +42,22 @@ def key(name):
     subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
 
 
+WATCHED = []  # the window, whose state a failure names
+
+
 def says(speech, what, pattern, seconds=20):
     """Orca says something matching pattern after the utterances counted so far; types the
-    key `what` first if it is a key."""
+    key `what` first if it is a key. A failure names where the focus went, to tell a key that
+    was lost from a screen reader that said nothing."""
     since = speech.count()
     if what:
         key(what)
-    return speech.wait_for(pattern, since, seconds).text
+    try:
+        return speech.wait_for(pattern, since, seconds).text
+    except SystemExit:
+        if WATCHED:
+            print(f"after {what}: the buttons and the focus are {WATCHED[0].state()}", file=sys.stderr)
+        raise
 
 
 class KeyListener:
@@ -86,6 +95,7 @@ F10 = 0xFFC7  # the X keysym
 def tour(name, qt_version):
     announces = tuple(int(part) for part in qt_version.split(".")[:2]) >= (6, 8)
     window = Window(name)
+    WATCHED.append(window)
     speech = Speech(os.environ["ORCA_SPEECH"])
     window.wait("1000", "Button1")
     listener = KeyListener()

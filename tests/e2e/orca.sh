@@ -28,7 +28,7 @@ orca_speech wait "$Form1_Caption" --seconds 30 >/dev/null || die "Orca did not n
 orca_speech wait "$Button1_Caption" --seconds 30 >/dev/null || die "Orca did not name Start when the window opened"
 # Qt announces from 6.8 on; the program runs on this machine's Qt.
 qt_version=$(qtpaths6 --qt-version) || die "qtpaths6 (qt6-base-dev-tools) did not tell Qt's version"
-orca_py tour "$qt_version" || { die_if_ended "the tour of the paced program"; die "the tour of the paced program"; }
+orca_py tour "$qt_version" || { [ -n "${KEEP_ORCA_LOG:-}" ] && cp "$ORCA_SPEECH" "$KEEP_ORCA_LOG"; die_if_ended "the tour of the paced program"; die "the tour of the paced program"; }
 keys F10 Return
 expect_exit_0 10 "after $Exit1_Caption was chosen on the paced program"
 
