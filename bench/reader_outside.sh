@@ -45,7 +45,7 @@ for program in "$product" "$peer"; do
     done
     for figure in events answer; do
         over=$(grep -c ' >' "$out/$figure" || true)
-        summary+=("$(awk -v f="$figure" '$1 == f || $1 == f "-ms" {sub(/^>/, "", $2); print $2}' "$out/$figure" | sort -n |
+        summary+=("$(awk -v f="$figure" '$1 == f || $1 == f "-ms" {v = $2; sub(/^>/, "", v); sub(/;.*/, "", v); print v}' "$out/$figure" | sort -n |
             awk -v what="$name $figure" -v over="$over" '{v[NR] = $1} END {
             printf "%-28s %d: median %s [%s - %s]%s\n", what, NR, v[int((NR + 1) / 2)], v[1], v[NR],
                 (over > 0 ? ", " over " with no answer within the bound" : "")
