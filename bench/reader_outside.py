@@ -21,7 +21,6 @@ from atspi_events import Atspi, descendants, fail, full_run, run_to_end, start_b
 from orca_speech import Speech, seconds_of_day  # noqa: E402
 
 import datetime  # noqa: E402
-import re  # noqa: E402
 import time  # noqa: E402
 
 
@@ -68,10 +67,10 @@ def main():
                 fail("Tab moved the focus nowhere")
             time.sleep(0.005)
         target = what_orca_names(now)
-        try:
-            said = speech.wait_for(re.escape(target), since, seconds=number)
+        said = speech.find(lambda text: target in text, since, seconds=number)
+        if said:
             print(f"answer-ms {max(said.after(sent), 0) * 1000:.0f}")
-        except SystemExit:
+        else:
             print(f"answer-ms >{number * 1000:.0f}; Orca said {speech.said(since)[:3]}")
     else:
         fail(f"no command {command}")

@@ -89,8 +89,9 @@ class Speech:
     def said(self, since=0):
         return [u.text for u in self.read()[since:]]
 
-    def wait(self, what, check, since=0, seconds=20):
-        """The first utterance after the first `since` for which check(text) holds."""
+    def find(self, check, since=0, seconds=20):
+        """The first utterance after the first `since` for which check(text) holds, or None if
+        there is none within the seconds."""
         deadline = time.monotonic() + seconds
         looked = since
         while True:
@@ -100,8 +101,15 @@ class Speech:
                     return u
             looked = len(utterances)
             if time.monotonic() > deadline:
-                fail(f"Orca did not say {what} within {seconds} s; it said {self.said(since)}")
+                return None
             time.sleep(0.005)
+
+    def wait(self, what, check, since=0, seconds=20):
+        """The first utterance after the first `since` for which check(text) holds."""
+        found = self.find(check, since, seconds)
+        if found is None:
+            fail(f"Orca did not say {what} within {seconds} s; it said {self.said(since)}")
+        return found
 
     def wait_for(self, pattern, since=0, seconds=20):
         regex = re.compile(pattern)
