@@ -1,6 +1,6 @@
 #include "LinesTold.h"
 
-#include "UiThread.h"
+#include "threads/WorkerControl.h"
 
 #include <QAccessible>
 #include <QPlainTextEdit>
@@ -69,7 +69,7 @@ void LinesTold::Add(const std::function<void()>& add)
     emit document->contentsChanged();
 
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastTold_ >= Interval || UiThread::Pace() >= SlowPace) {
+    if (now - lastTold_ >= Interval || WorkerControl::Pace() >= SlowPace) {
         Tell(true);
         return;
     }

@@ -1,7 +1,7 @@
 #include "RunNotices.h"
 
 #include "ProgramTexts.h"
-#include "WorkerActivity.h"
+#include "threads/WorkerActivity.h"
 
 #include <QAccessible>
 #include <QApplication>
