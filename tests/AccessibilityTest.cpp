@@ -263,23 +263,27 @@ private slots:
     // While a screen reader listens, a run tells it its lines at a pace it can follow: at a
     // slow pace each line alone, at any other at most one event an interval for the lines
     // that came in it, with their true offset and text (newlines, as the list reads back,
-    // never U+2029); in the end the reader's copy of the list's text is the text it reads, and
-    // the caret is where it was last told.
+    // never U+2029); in the end the reader's copy of the list's text is the text it reads. The
+    // caret is told only while the list has the focus, where it rests in the end; with the
+    // focus elsewhere, not at all (a reader would take a move it handles once the focus has come
+    // to the list for the focus itself, and not announce the list).
     void theListsLinesAreToldAtAPaceAReaderCanFollow_data()
     {
         QTest::addColumn<int>("pace");   // changes a second; 0 unpaced
         QTest::addColumn<int>("lines");  // how far the run goes before Stop; 5001 a full run
         QTest::addColumn<bool>("again");  // after a full run: the list is emptied first
-        QTest::newRow("full, unpaced") << 0 << 5001 << false;
-        QTest::newRow("full, unpaced, again") << 0 << 5001 << true;
-        QTest::newRow("pace 500") << 500 << 60 << false;
-        QTest::newRow("pace 20, again") << 20 << 8 << true;
+        QTest::addColumn<bool>("focused");  // the list has the focus during the run
+        QTest::newRow("full, unpaced") << 0 << 5001 << false << false;
+        QTest::newRow("full, unpaced, again, the list focused") << 0 << 5001 << true << true;
+        QTest::newRow("pace 500") << 500 << 60 << false << false;
+        QTest::newRow("pace 20, again, the list focused") << 20 << 8 << true << true;
     }
     void theListsLinesAreToldAtAPaceAReaderCanFollow()
     {
         QFETCH(int, pace);
         QFETCH(int, lines);
         QFETCH(bool, again);
+        QFETCH(bool, focused);
         Told told;
         LinesToldProbe listening(told);
         if (again) {
@@ -295,22 +299,29 @@ private slots:
         QAccessibleInterface* list = Of(Form1->Memo1);
         const auto began = std::chrono::steady_clock::now();
         QTest::mouseClick(Form1->Button1->Widget(), Qt::LeftButton);
+        if (focused)
+            edit->setFocus();
+        QCOMPARE(edit->hasFocus(), focused);
         if (lines < 5001) {
             WAIT_FOR(edit->blockCount() >= lines && edit->blockCount() < 5001 && !edit->toPlainText().isEmpty());
-            QTest::mouseClick(Form1->Button2->Widget(), Qt::LeftButton);
+            static_cast<QAbstractButton*>(Form1->Button2->Widget())->click();  // a mouse would focus Stop
         }
         WAIT_FOR(!Form1->Thread);
         const auto ended = std::chrono::steady_clock::now();
         WorkerControl::SetPace(std::chrono::nanoseconds(0));
         // The last lines are told within an interval of the run's end, and the caret where it
         // comes to rest an interval later.
-        QVERIFY2(RunUntil([&] { return told.copy == ReadableText(list) && told.caret == edit->textCursor().position(); }),
+        QVERIFY2(RunUntil([&] {
+                     return told.copy == ReadableText(list) && (!focused || told.caret == edit->textCursor().position());
+                 }),
                  qPrintable(QString("the reader's copy of the list (%1 characters, %2 inserts, starting '%3') is not "
                                     "the %4 characters it reads, or the caret (told at %5) not at %6")
                                 .arg(told.copy.size()).arg(told.inserts).arg(told.copy.left(12).replace('\n', '|'))
                                 .arg(ReadableText(list).size()).arg(told.caret).arg(edit->textCursor().position())));
         QVERIFY(!told.separators);
         QCOMPARE(told.removals, again ? 1 : 0);  // the list emptied, in one event
+        if (!focused)
+            QCOMPARE(told.carets, 0);
         const QStringList shown = ReadableText(list).split('\n');
         if (lines == 5001)
             QCOMPARE(shown.size(), 5001);

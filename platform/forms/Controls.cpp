@@ -170,10 +170,13 @@ public:
             pacer_->RemoveClient(this);
     }
 
+    // The document is emptied, which empties its undo history too; QPlainTextEdit::clear would
+    // also put the caret back through the box's own text control, which tells a screen reader
+    // of it there and then, past what LinesTold holds back.
     void Clear() override
     {
         UiThread::Perform([&] {
-            told_.Clear([&] { edit_->clear(); });
+            told_.Clear([&] { edit_->document()->clear(); });
             behind_ = false;
         });
     }

@@ -125,8 +125,14 @@ void LinesTold::Tell(bool alone)
 void LinesTold::TellCaret()
 {
     caretLater_.stop();
+    // Told only while the box has the focus, which is when a screen reader follows a caret;
+    // where the focus comes to the box, the reader reads the caret there. A caret move told
+    // before that would be handled after it, for the reader works through its events in turn
+    // and asks the box for its state as it does: Orca then takes the move for the focus coming
+    // to the box, moves its own there without a word, and says nothing of the focus event
+    // that follows.
     const int caret = edit_->textCursor().position();
-    if (caret == caretTold_ || !ReaderListens())
+    if (caret == caretTold_ || !ReaderListens() || !edit_->hasFocus())
         return;
     caretTold_ = caret;
     QAccessibleTextCursorEvent moved(edit_, caret);

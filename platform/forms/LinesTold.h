@@ -8,7 +8,9 @@
 // when the last telling is an Interval old, or every line while the program is paced at
 // SlowPace or slower, is told at once and alone, with the caret; lines told together are
 // followed by the caret once it has come to rest, when no line has come for an Interval. So
-// the last lines and the caret are always told. The person's own edits are told by Qt as ever. UI thread only.
+// the last lines are always told, and the caret where it rests while the box has the focus;
+// the caret of a box without the focus is not told (TellCaret says why). The person's own
+// edits are told by Qt as ever. UI thread only.
 // Owned by the text box's lines.
 
 #include <QObject>
