@@ -7,6 +7,7 @@
 # script that called use_private_bus, start_desktop and switch_on_accessibility.
 #
 # ORCA_SPEECH is Orca's debug output, which holds what it says; harness/orca_speech.py reads it.
+# KEEP_ORCA_LOG, if set, is a file that it is copied to as Orca stops, to read what Orca did.
 
 # Orca's own messages in English whatever the machine's locale, so that a failure reads the
 # same everywhere; the program under test follows the desktop's language as it likes.
@@ -72,6 +73,7 @@ stop_orca() {
         kill -KILL "$ORCA_PID" 2>/dev/null || true
         wait "$ORCA_PID" 2>/dev/null || true
         ORCA_PID=
+        [ -z "${KEEP_ORCA_LOG:-}" ] || cp "$ORCA_SPEECH" "$KEEP_ORCA_LOG" || true
     fi
 }
 

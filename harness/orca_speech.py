@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # What the Orca screen reader says on the test desktop (harness/orca.sh), read from its debug
-# output as Orca's own regression tests read it: each utterance is a line "SPEECH OUTPUT:
-# '<text>'", which Orca writes as it speaks, with its time of day before it. A module for the
-# tests' scripts, and a command for the shell scripts:
+# output as Orca's own regression tests read it: each utterance is "SPEECH OUTPUT: '<text>'",
+# which Orca writes as it speaks, with its time of day before it; an utterance of several
+# lines (the lines a program adds to the text that has the focus) goes on over the indented
+# lines after it. A module for the tests' scripts, and a command for the shell scripts:
 #
 #   orca_speech.py <log> count                     prints how many utterances Orca has made
 #   orca_speech.py <log> said [--since N]          prints the utterances after the first N
@@ -24,8 +25,11 @@ import subprocess
 import sys
 import time
 
-# The utterance between quotes; after it Orca names the voice ("{...}" or "ACSS...").
-UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*?)'(?=$|\s|\{)")
+# The utterance between quotes; after it Orca names the voice ("{...}", "[{...}]" or "ACSS...").
+# One that does not end on its line goes on over the indented lines that follow.
+UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*?)'(?=$|\s|\{|\[)")
+UTTERANCE_BEGINS = re.compile(r"SPEECH OUTPUT: '(.*)$")
+UTTERANCE_ENDS = re.compile(r"^(.*?)'(?=$|\s|\{|\[)")
 TIME_OF_DAY = re.compile(r"^(\d\d):(\d\d):(\d\d(?:\.\d+)?) - ")
 
 
@@ -59,6 +63,7 @@ class Speech:
         self.utterances = []
         self._offset = 0
         self._partial = b""
+        self._open = None  # an utterance of several lines read up to its latest line: [lines, said_at]
 
     def read(self):
         try:
@@ -73,14 +78,25 @@ class Speech:
         seen = seconds_of_day(datetime.datetime.now())
         for raw in lines:
             line = raw.decode("utf-8", "replace")
-            found = UTTERANCE.search(line)
-            if not found:
-                continue
             stamp = TIME_OF_DAY.match(line)
+            if self._open is not None:
+                if stamp or not line.startswith(" "):
+                    self._open = None  # no end: not an utterance after all
+                else:
+                    ends = UTTERANCE_ENDS.match(line.lstrip(" "))
+                    self._open[0].append(ends.group(1) if ends else line.lstrip(" "))
+                    if ends:
+                        self.utterances.append(Utterance("\n".join(self._open[0]), self._open[1], seen))
+                        self._open = None
+                    continue
             said_at = None
             if stamp:
                 said_at = int(stamp.group(1)) * 3600 + int(stamp.group(2)) * 60 + float(stamp.group(3))
-            self.utterances.append(Utterance(found.group(1), said_at, seen))
+            found = UTTERANCE.search(line)
+            if found:
+                self.utterances.append(Utterance(found.group(1), said_at, seen))
+            elif (begins := UTTERANCE_BEGINS.search(line)):
+                self._open = [[begins.group(1)], said_at]
         return self.utterances
 
     def count(self):
