@@ -9,11 +9,15 @@
 #       that can announce (6.8 on), a change of state while the focus is on the list is
 #       announced; F10 reaches a screen reader's key listener like every other key, and Orca
 #       names the menu item; Esc goes back.
-#   orca.py <application> after-runs <runs> <bound ms>
+#   orca.py <application> after-runs <runs>
 #       on an unpaced program just opened, Start focused: Space starts a full run; the moment
-#       it has ended (Start enabled again, as the bus tells it) Tab is typed, and Orca must
-#       name Start. The median of the runs' answer times must be within the bound, and none
-#       may take ten times as long. Prints each answer time.
+#       it has ended (Start enabled again, as the bus tells it) and Orca has named the run's
+#       state where the focus rests, Tab is typed, and Orca must name Start. Before each run,
+#       Orca's answer to the same Tab at rest (from the list) is timed as well. Prints each
+#       answer time and their medians: how long Orca takes is the machine's as much as the
+#       program's, so the figure is the benchmark's, beside the peer's
+#       (bench/reader_outside.sh); what keeps Orca from falling behind, the events a run
+#       sends, is counted by orca.sh.
 #
 # What the program says in its own words (the run's states) is in English here: Orca and the
 # program run in a plain locale (harness/orca.sh).
@@ -139,32 +143,39 @@ def tour(name, qt_version):
     says(speech, "Tab", CAPTION["Button1"])
 
 
-def after_runs(name, runs, bound_ms):
+def after_runs(name, runs):
     window = Window(name)
     speech = Speech(os.environ["ORCA_SPEECH"])
     window.wait("1000", "Button1")
-    answers = []
+    at_rest, after_run = [], []
     for run in range(runs):
-        run_to_end(window.buttons[0], lambda: key("space"))
-        delay, _ = speech.answer("Tab", CAPTION["Button1"], seconds=120)
-        answers.append(delay * 1000)
-        print(f"run {run + 1}: Orca named Start {answers[-1]:.0f} ms after Tab")
+        # Orca's answer to the same key at rest: from the list back to Start.
+        says(speech, "shift+Tab", LIST_NAME)
+        delay, _ = speech.answer("Tab", CAPTION["Button1"])
+        at_rest.append(delay * 1000)
         window.wait("1000", "Button1")
-    median = statistics.median(answers)
-    print(f"median {median:.0f} ms over {runs} runs (bound {bound_ms:.0f} ms)")
-    if median > bound_ms:
-        fail(f"right after a full run Orca answered Tab in {median:.0f} ms (median), beyond {bound_ms:.0f} ms")
-    if max(answers) > 10 * bound_ms:
-        fail(f"right after a full run Orca once took {max(answers):.0f} ms to answer Tab")
+        # Space on Start: Orca names the run's state where the focus rests, which may come only
+        # once the run has ended. Until Orca has followed the focus there, a Tab back to Start
+        # would move no focus that Orca knows of, and it would rightly say nothing.
+        since = speech.count()
+        run_to_end(window.buttons[0], lambda: key("space"))
+        speech.wait_for(f"^({STATES['running']}|{STATES['finished']})\\.", since, seconds=120)
+        delay, _ = speech.answer("Tab", CAPTION["Button1"], seconds=120)
+        after_run.append(delay * 1000)
+        print(f"run {run + 1}: Orca named Start {after_run[-1]:.0f} ms after Tab right after the run, "
+              f"{at_rest[-1]:.0f} ms at rest")
+        window.wait("1000", "Button1")
+    print(f"medians over {runs} runs: {statistics.median(after_run):.0f} ms right after a run, "
+          f"{statistics.median(at_rest):.0f} ms at rest")
 
 
 def main():
     if len(sys.argv) == 4 and sys.argv[2] == "tour":
         tour(sys.argv[1], sys.argv[3])
-    elif len(sys.argv) == 5 and sys.argv[2] == "after-runs":
-        after_runs(sys.argv[1], int(sys.argv[3]), float(sys.argv[4]))
+    elif len(sys.argv) == 4 and sys.argv[2] == "after-runs":
+        after_runs(sys.argv[1], int(sys.argv[3]))
     else:
-        fail("usage: orca.py <application> tour <Qt version> | after-runs <runs> <bound ms>")
+        fail("usage: orca.py <application> tour <Qt version> | after-runs <runs>")
 
 
 if __name__ == "__main__":
