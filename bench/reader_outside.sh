@@ -26,7 +26,10 @@ if [ "${1:-}" = --one ]; then
 fi
 
 product=$1 peer=$2
-reps=${3:-5} bound=${4:-60}
+# The bound on Orca's answer: the program's comes within a few seconds even on a heavily
+# loaded machine, and after the peer's flood of events Orca says nothing for more than a
+# minute, so a longer bound would only wait longer for the same "no answer within the bound".
+reps=${3:-5} bound=${4:-20}
 [[ "$reps" =~ ^[1-9][0-9]*$ ]] || die "repetitions is a number from 1 up: $reps"
 [[ "$bound" =~ ^[1-9][0-9]*$ ]] || die "the bound is a number of seconds from 1 up: $bound"
 read_form "$product"  # the sample's form, which the peer's captions are too (SAMPLE_FORM)
