@@ -6,9 +6,10 @@
 #   ./build.sh test    installs what is missing, builds, runs every test
 #   ./build.sh bench   installs what is missing, builds, runs the benchmark (README, Performance);
 #                      its figures, table and picture go into build/default; then the real
-#                      program's paced runs, timed from outside (bench/paced_outside.sh). The
-#                      last line is the verdict: how many targets were met, and which not; exit
-#                      code 0 if all were, 1 if not, 2 if the benchmark could not finish
+#                      program's paced runs, timed from outside (bench/paced_outside.sh), and
+#                      the program and the peer with the real Orca (bench/reader_outside.sh).
+#                      The last line is the verdict: how many targets were met, and which not;
+#                      exit code 0 if all were, 1 if not, 2 if the benchmark could not finish
 #   ./build.sh bench --plot performance.png   the same, and refreshes the README's picture
 #   ./build.sh package [DIR]
 #                      installs what is missing, builds the Debian package into DIR
@@ -29,14 +30,16 @@ build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland libxkbcommon-dev 
     pkg-config libdbus-1-dev qt6-translations-l10n)
 # xclip: another program's clipboard, for the tests' pastes. fontconfig: fc-match and fc-query,
 # by which a test finds a font without the captions' glyphs. valgrind: the work of a paste
-# counted in instructions (tests/layout_work.sh).
+# counted in instructions (tests/layout_work.sh). orca: the screen reader the program is tried
+# with (tests/e2e/orca.sh); it brings speech-dispatcher, which the tests leave unused.
 test_packages=(xvfb openbox xdotool x11-utils wmctrl xclip fontconfig valgrind imagemagick clang libclang-rt-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3 python3-gi gir1.2-atspi-2.0
     build-essential debhelper dpkg-dev lintian man-db libsm-dev weston libwayland-dev wayland-protocols
-    g++-mingw-w64-x86-64-posix)
+    g++-mingw-w64-x86-64-posix orca)
 # xdotool, x11-utils and the Python AT-SPI bindings: the paced runs timed from outside
-# (bench/paced_outside.sh).
-bench_packages=(xvfb openbox dbus-daemon at-spi2-core libglib2.0-bin xdotool x11-utils python3 python3-gi gir1.2-atspi-2.0)
+# (bench/paced_outside.sh); orca and wmctrl: the screen reader's figures (bench/reader_outside.sh).
+bench_packages=(xvfb openbox dbus-daemon at-spi2-core libglib2.0-bin xdotool x11-utils python3 python3-gi gir1.2-atspi-2.0
+    orca wmctrl)
 package_packages=(build-essential debhelper dpkg-dev)
 
 install_missing() {
@@ -149,8 +152,9 @@ bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
     build default
     shift
-    # Both parts print their figures, their targets and a verdict line; their whole output also
-    # goes into build/default/bench-output.txt; the last line is the verdict of the two together.
+    # The benchmark and the paced runs timed from outside print their figures, their targets and
+    # a verdict line, the screen reader's figures follow; the whole output also goes into
+    # build/default/bench-output.txt; the last line is the verdict of the two verdicts together.
     output=build/default/bench-output.txt
     set +e
     bench/run.sh build/default/bench/thread-sample-bench --json build/default/bench-results.json \
@@ -158,10 +162,14 @@ bench)
     rc_bench=${PIPESTATUS[0]}
     bench/paced_outside.sh build/default/thread-sample 2>&1 | tee -a "$output"
     rc_outside=${PIPESTATUS[0]}
+    # The screen reader's figures with the real Orca: figures only, held to no target; it fails
+    # only where a measurement could not be made.
+    bench/reader_outside.sh build/default/thread-sample build/default/bench/thread-sample-peer 2>&1 | tee -a "$output"
+    rc_reader=${PIPESTATUS[0]}
     set -e
     verdicts=$(sed -n 's/^verdict: //p' "$output")
-    if [ "$rc_bench" -gt 1 ] || [ "$rc_outside" -gt 1 ] || [ "$(wc -l <<<"$verdicts")" -ne 2 ]; then
-        echo "FAIL: the benchmark (exit code $rc_bench) or the paced runs timed from outside (exit code $rc_outside) stopped before their verdict; what they said is above, and in $output" >&2
+    if [ "$rc_bench" -gt 1 ] || [ "$rc_outside" -gt 1 ] || [ "$rc_reader" -ne 0 ] || [ "$(wc -l <<<"$verdicts")" -ne 2 ]; then
+        echo "FAIL: the benchmark (exit code $rc_bench), the paced runs timed from outside (exit code $rc_outside) or the screen reader's figures (exit code $rc_reader) did not finish; what they said is above, and in $output" >&2
         exit 2
     fi
     # "M of N targets met[; not met: ...]", the benchmark's and then the outside runs'.

@@ -5,6 +5,7 @@
 #include "FormScale.h"
 #include "FramePacer.h"
 #include "Menus.h"
+#include "RunNotices.h"
 #include "base/CallHandler.h"
 #include "base/Exception.h"
 #include "workarounds/X11FrameExtents.h"
@@ -41,6 +42,7 @@ public:
         clientArea->setAutoFillBackground(true);
         scroll->setWidget(clientArea);
         setCentralWidget(scroll);
+        new RunNotices(clientArea);
         setMenuBar(new FormMenuBar(clientArea));
         menuBar()->setNativeMenuBar(false);
         menuBar()->hide();  // until the form has a menu
