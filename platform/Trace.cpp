@@ -250,6 +250,8 @@ public:
                 Number(arg.number);
             else if (arg.kind == Trace::Arg::Kind::Truth)
                 Raw(arg.number ? "true" : "false");
+            else if (arg.kind == Trace::Arg::Kind::Time)
+                Micros(arg.number);
             else
                 Quoted(arg.text);
         }

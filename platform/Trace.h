@@ -25,9 +25,10 @@ inline bool On()
 // Nanoseconds on the steady clock; every record's time is on it, written in microseconds.
 std::int64_t Now();
 
-// One of a record's arguments: a key and a whole number, a truth value or a text.
+// One of a record's arguments: a key and a whole number, a truth value, a text, or a time on
+// the records' clock (Time), written in microseconds as their times are.
 struct Arg {
-    enum class Kind { Number, Truth, Text };
+    enum class Kind { Number, Truth, Text, Time };
     template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
     Arg(std::string_view k, T value) : key(k), kind(Kind::Number), number(static_cast<std::int64_t>(value))
     {
@@ -35,6 +36,12 @@ struct Arg {
     Arg(std::string_view k, bool value) : key(k), kind(Kind::Truth), number(value) {}
     Arg(std::string_view k, std::string_view value) : key(k), kind(Kind::Text), text(value) {}
     Arg(std::string_view k, const char* value) : Arg(k, std::string_view(value)) {}
+    static Arg Time(std::string_view k, std::int64_t ns)
+    {
+        Arg arg(k, ns);
+        arg.kind = Kind::Time;
+        return arg;
+    }
 
     std::string_view key;
     Kind kind;

@@ -90,7 +90,7 @@ private slots:
         QVERIFY(Trace::On());
         const std::int64_t ui = Trace::Now();
         Trace::Begin("outer", "test");
-        Trace::Instant("moment", "test", {{"number", 7}, {"text", "a"}, {"truth", true}});
+        Trace::Instant("moment", "test", {{"number", 7}, {"text", "a"}, {"truth", true}, Trace::Arg::Time("at", 1234567)});
         Trace::End("outer", "test");
         Trace::Counter("lines in the list", "lines", 12);
 
@@ -142,6 +142,7 @@ private slots:
         QCOMPARE(moment.value("args").toObject().value("number").toInt(), 7);
         QCOMPARE(moment.value("args").toObject().value("text").toString(), QString("a"));
         QCOMPARE(moment.value("args").toObject().value("truth").toBool(), true);
+        QCOMPARE(moment.value("args").toObject().value("at").toDouble(), 1234.567);
         QVERIFY(moment.value("ts").toDouble() >= double(ui / 1000));
         const QJsonArray outer = Named(records, "outer");
         QCOMPARE(outer.size(), 2);
