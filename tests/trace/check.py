@@ -265,8 +265,10 @@ class Trace:
             first, previous = None, None  # the schedule's first turn, and the turn before
             for turn in turns:
                 due, interval, k = ns(turn.args["due"]), ns(turn.args["interval"]), turn.args.get("k")
-                waited = [s for s in holds if (previous is None or s.start >= previous.start) and s.end is not None
-                          and s.end <= turn.start]
+                # Held since the turn before: the schedule begins again (a Pause may come
+                # while the worker waits for its turn).
+                waited = [s for s in holds if (previous is None or s.start >= previous.end) and s.end is not None
+                          and s.end <= turn.end]
                 if first is None or waited:
                     if waited and due < waited[-1].end:
                         self.fail("pace", f"the turn due at {us(due)} after the hold that ended at {us(waited[-1].end)} "
