@@ -18,6 +18,10 @@
 //   growth         cost per line as the list grows to 500,000 lines (our layer only)
 //   memory         resident memory after 1, 10 and 100 runs and 100 Pause-then-Stop cycles,
 //                  and threads left after each (our layer only)
+//   trace          a full run with the trace on (--trace FILE) against one with it off, and
+//                  the trace's size
+//   trace memory   resident memory's growth during the growth figure's count with the trace
+//                  on and off (our layer only)
 // Within a figure the contenders take turns, in an order that rotates with each repetition,
 // so that the machine's other work falls on all of them alike.
 //
@@ -39,7 +43,7 @@
 //   --paces a,b      the paced runs' paces, changes a second (500,2000,5000)
 //   --platforms a,b  this process's platform and the twins' (this one's, offscreen)
 //   --figures a,b    only those figures: full-run, input-delay, pause-stop, screen-reader,
-//                    idle, paced, memory, growth (all)
+//                    idle, paced, memory, growth, trace, trace-memory (all)
 //   --json FILE      every value and target (bench-results.json beside the executable)
 //   --table FILE     the README's table (bench-table.md beside the executable)
 //   --plot FILE      the growth picture (performance.png beside the executable)
