@@ -208,6 +208,14 @@ public:
                 Raw("\xE2\x80\xA6");  // …
                 break;
             }
+            std::size_t plain = i;  // a run of bytes that stand as they are, written at once
+            while (plain < s.size() && plain < MaxText && Plain(static_cast<unsigned char>(s[plain])))
+                ++plain;
+            if (plain > i) {
+                Raw(s.substr(i, plain - i));
+                i = plain;
+                continue;
+            }
             const unsigned char c = static_cast<unsigned char>(s[i]);
             if (c == '"' || c == '\\') {
                 const char escaped[2] = {'\\', char(c)};
@@ -217,9 +225,6 @@ public:
                 const char hex[] = "0123456789abcdef";
                 const char escaped[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
                 Raw(std::string_view(escaped, 6));
-                ++i;
-            } else if (c < 0x80) {
-                Raw(std::string_view(s.data() + i, 1));
                 ++i;
             } else {
                 const std::size_t n = Utf8Length(s.substr(i));
@@ -263,6 +268,7 @@ public:
     std::string_view Text() const { return std::string_view(text_, size_); }
 
 private:
+    static bool Plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
     // The length of the well-formed UTF-8 sequence at the start of s, or 0.
     static std::size_t Utf8Length(std::string_view s)
     {
