@@ -8,8 +8,8 @@ SVG page, rendered to PNG by Debian's headless Chromium.
 
   picture.py TRACE OUT.png [--from MS --to MS]
 
-Without --from and --to it shows the run from its first press to the worker's end, in
-milliseconds from the first press."""
+Without --from and --to it shows the run from its first press to just after the worker's end;
+the times are milliseconds from the first press."""
 
 import argparse
 import html
@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check import Trace, read  # noqa: E402
 
 WIDTH, LEFT, RIGHT = 1400, 120, 30
-WORKER_Y, UI_Y, LANE = 70, 190, 56  # the top of each lane, and its height
+WORKER_Y, UI_Y, LANE = 92, 200, 56  # the top of each lane, and its height
 COLOURS = {
     "hand-off": "#9ecae1", "pace": "#deebf7", "hold": "#fdae6b", "change": "#08519c", "frame": "#bdbdbd",
     "handler": "#a1d99b", "close": "#fdd0a2", "exit": "#d9d9d9", "worker": "#f0f0f0", "arrow": "#3182bd",
@@ -78,11 +78,34 @@ def page(trace, start, end):
         x1, x2 = x(queued), x(c.start)
         out.append(f'<line x1="{x1:.1f}" y1="{WORKER_Y + LANE - 4}" x2="{x2:.1f}" y2="{UI_Y + 22}" '
                    f'stroke="{COLOURS["arrow"]}" stroke-width="1" marker-end="url(#head)"/>')
-    for ts, tid, name, cat, args in trace.instants:
-        if cat == "thread" and start <= ts <= end and tid == trace.ui:
-            out.append(f'<line x1="{x(ts):.1f}" y1="{WORKER_Y - 8}" x2="{x(ts):.1f}" y2="{UI_Y + LANE + 24}" '
-                       f'stroke="#e6550d" stroke-dasharray="3,3"/>')
-            out.append(f'<text x="{x(ts) + 3:.1f}" y="{WORKER_Y - 12}" fill="#e6550d">{html.escape(name)}</text>')
+    # Each press: its handler's name, and what it did to the worker (Suspend, Resume, ...).
+    handlers = sorted((h for h in trace.slices.get(trace.ui, []) if h.cat in ("handler", "close") and shown(h)),
+                      key=lambda h: h.start)
+    row_end = [0.0, 0.0]
+    for h in handlers:
+        did = [n for ts, tid, n, cat, args in trace.instants if cat == "thread" and tid == trace.ui and h.holds(ts)]
+        if h.cat == "handler" and not did and h.name == "OnTerminate":
+            did = ["the worker has ended"]
+        label = h.name + (": " + ", ".join(did) if did else "")
+        hx = x(h.start)
+        row = 0 if hx >= row_end[0] else 1
+        row_end[row] = hx + 6.6 * len(label) + 12
+        ly = WORKER_Y - 10 - 14 * (1 - row)
+        out.append(f'<line x1="{hx:.1f}" y1="{ly + 3}" x2="{hx:.1f}" y2="{UI_Y + LANE + 22}" stroke="#e6550d" '
+                   f'stroke-dasharray="3,3"/>')
+        anchor = "end" if hx + 6.6 * len(label) > WIDTH - RIGHT else "start"
+        out.append(f'<text x="{hx + (3 if anchor == "start" else -3):.1f}" y="{ly}" fill="#e6550d" '
+                   f'text-anchor="{anchor}">{html.escape(label)}</text>')
+    # The lines carried out, by their numbers, where there is room.
+    last = -1e9
+    for h, queued, w, c in sorted(trace.changes, key=lambda t: t[3].start if t[3] else 0):
+        if c is None or not shown(c) or not c.name.startswith('Add "'):
+            continue
+        cx = x(c.start)
+        if cx - last >= 18:
+            out.append(f'<text x="{cx:.1f}" y="{UI_Y + 18}" text-anchor="middle" font-size="10" fill="#08519c">'
+                       f'{html.escape(c.name[5:-1])}</text>')
+            last = cx
     # The time line, in milliseconds from the window's start.
     step = next(s for s in (1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000) if span / 1e6 / s <= 12)
     t = 0
@@ -92,15 +115,18 @@ def page(trace, start, end):
         out.append(f'<text x="{tx:.1f}" y="{UI_Y + LANE + 48}" text-anchor="middle" fill="#333">{t} ms</text>')
         t += step
     legend = [("hand-off", "a change handed over: from asking until it may go on"), ("pace", "its wait for its turn (--pace)"),
-              ("hold", "held by Pause until Resume"), ("change", "the change carried out"), ("frame", "a frame painted"),
-              ("handler", "a press's handler")]
-    lx = LEFT
+              ("hold", "held by Pause until Resume"), ("change", "the change carried out (the line's number above)"),
+              ("frame", "a frame painted"), ("handler", "a press's handler")]
+    lx, ly = LEFT, 8
     for key, text in legend:
-        out.append(f'<rect x="{lx}" y="22" width="14" height="14" fill="{COLOURS[key]}" stroke="#999"/>')
-        out.append(f'<text x="{lx + 19}" y="33">{html.escape(text)}</text>')
-        lx += 26 + 6.6 * len(text)
-    out.append(f'<line x1="{lx}" y1="29" x2="{lx + 24}" y2="29" stroke="{COLOURS["arrow"]}" marker-end="url(#head)"/>')
-    out.append(f'<text x="{lx + 30}" y="33">queued here, carried out there</text>')
+        width = 26 + 6.6 * len(text)
+        if lx + width > WIDTH - RIGHT:
+            lx, ly = LEFT, ly + 18
+        out.append(f'<rect x="{lx}" y="{ly}" width="14" height="14" fill="{COLOURS[key]}" stroke="#999"/>')
+        out.append(f'<text x="{lx + 19}" y="{ly + 11}">{html.escape(text)}</text>')
+        lx += width
+    out.append(f'<line x1="{lx}" y1="{ly + 7}" x2="{lx + 24}" y2="{ly + 7}" stroke="{COLOURS["arrow"]}" marker-end="url(#head)"/>')
+    out.append(f'<text x="{lx + 30}" y="{ly + 11}">queued here, carried out there</text>')
     height = UI_Y + LANE + 60
     return height, f"""<!DOCTYPE html><html><head><meta charset="utf-8"><style>
 body {{ margin: 0; background: #fff; }} text {{ font: 12px 'DejaVu Sans', sans-serif; }}
@@ -131,7 +157,7 @@ def main():
         return 1
     origin = presses[0]
     start = origin + round((args.start or 0) * 1e6)
-    end = origin + round(args.end * 1e6) if args.end is not None else max(worker_ends or [presses[-1]]) + 5_000_000
+    end = origin + round(args.end * 1e6) if args.end is not None else (max(worker_ends) if worker_ends else presses[-1]) + 30_000_000
     height, text = page(trace, start, end)
     with tempfile.TemporaryDirectory() as scratch:
         source = os.path.join(scratch, "picture.html")
