@@ -22,14 +22,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check import Trace, read  # noqa: E402
 
 WIDTH, LEFT, RIGHT = 1400, 120, 30
-WORKER_Y, UI_Y, LANE = 92, 200, 56  # the top of each lane, and its height
+PANEL_WORKER_Y, PANEL_UI_Y, LANE = 62, 170, 56  # the top of each lane in a panel, and its height
 COLOURS = {
     "hand-off": "#9ecae1", "pace": "#deebf7", "hold": "#fdae6b", "change": "#08519c", "frame": "#bdbdbd",
     "handler": "#a1d99b", "close": "#fdd0a2", "exit": "#d9d9d9", "worker": "#f0f0f0", "arrow": "#3182bd",
 }
 
 
-def page(trace, start, end):
+def panel(trace, start, end, top, origin, title):
+    """The two threads from `start` to `end`, `top` pixels down the page; its SVG and height."""
+    WORKER_Y, UI_Y = top + PANEL_WORKER_Y, top + PANEL_UI_Y
     span = end - start
     x = lambda t: LEFT + (t - start) * (WIDTH - LEFT - RIGHT) / span
     shown = lambda s: (s.end if s.end is not None else end) >= start and s.start <= end
@@ -106,14 +108,24 @@ def page(trace, start, end):
             out.append(f'<text x="{cx:.1f}" y="{UI_Y + 18}" text-anchor="middle" font-size="10" fill="#08519c">'
                        f'{html.escape(c.name[5:-1])}</text>')
             last = cx
-    # The time line, in milliseconds from the window's start.
-    step = next(s for s in (1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000) if span / 1e6 / s <= 12)
-    t = 0
-    while t * 1e6 <= span:
-        tx = x(start + t * 1e6)
+    # The time line, in milliseconds from the first press.
+    steps = [m * 10 ** e for e in range(3, 10) for m in (1, 2, 5)]  # from 1 µs up, in ns
+    step = next(s for s in steps if span / s <= 12)
+    decimals = max(0, 6 - len(str(step)) + 1) if step < 1_000_000 else 0
+    t = -(-(start - origin) // step) * step
+    while origin + t <= end:
+        tx = x(origin + t)
         out.append(f'<line x1="{tx:.1f}" y1="{UI_Y + LANE + 28}" x2="{tx:.1f}" y2="{UI_Y + LANE + 34}" stroke="#333"/>')
-        out.append(f'<text x="{tx:.1f}" y="{UI_Y + LANE + 48}" text-anchor="middle" fill="#333">{t} ms</text>')
+        out.append(f'<text x="{tx:.1f}" y="{UI_Y + LANE + 48}" text-anchor="middle" fill="#333">'
+                   f'{t / 1e6:.{decimals}f} ms</text>')
         t += step
+    out.append(f'<text x="{LEFT}" y="{top + 12}" font-weight="bold">{html.escape(title)}</text>')
+    return "\n".join(out), PANEL_UI_Y + LANE + 56
+
+
+def page(trace, windows):
+    """The legend, then a panel for each window (start, end, title); the page's height and text."""
+    out = []
     legend = [("hand-off", "a change handed over: from asking until it may go on"), ("pace", "its wait for its turn (--pace)"),
               ("hold", "held by Pause until Resume"), ("change", "the change carried out (the line's number above)"),
               ("frame", "a frame painted"), ("handler", "a press's handler")]
@@ -127,7 +139,12 @@ def page(trace, start, end):
         lx += width
     out.append(f'<line x1="{lx}" y1="{ly + 7}" x2="{lx + 24}" y2="{ly + 7}" stroke="{COLOURS["arrow"]}" marker-end="url(#head)"/>')
     out.append(f'<text x="{lx + 30}" y="{ly + 11}">queued here, carried out there</text>')
-    height = UI_Y + LANE + 60
+    top, origin = ly + 24, windows[0][0]
+    for start, end, title in windows:
+        svg, height = panel(trace, start, end, top, origin, title)
+        out.append(svg)
+        top += height
+    height = top
     return height, f"""<!DOCTYPE html><html><head><meta charset="utf-8"><style>
 body {{ margin: 0; background: #fff; }} text {{ font: 12px 'DejaVu Sans', sans-serif; }}
 </style></head><body><svg xmlns="http://www.w3.org/2000/svg" width="{WIDTH}" height="{height}">
@@ -158,7 +175,15 @@ def main():
     origin = presses[0]
     start = origin + round((args.start or 0) * 1e6)
     end = origin + round(args.end * 1e6) if args.end is not None else (max(worker_ends) if worker_ends else presses[-1]) + 30_000_000
-    height, text = page(trace, start, end)
+    windows = [(start, end, "The run")]
+    # The Stop magnified: the line under way, the worker's end row, its end.
+    stops = [s for s in trace.slices.get(trace.ui, []) if s.cat == "handler" and
+             any(n == "Terminate" and s.holds(ts) for ts, tid, n, cat, a in trace.instants)]
+    ended = [s for s in trace.slices.get(trace.ui, []) if s.name == "OnTerminate"]
+    if args.end is None and stops and ended and ended[-1].end > stops[0].start:
+        windows.append((stops[0].start - 200_000, ended[-1].end + 200_000, "Stop, magnified: the line under way, "
+                        "the worker's end row, its end"))
+    height, text = page(trace, windows)
     with tempfile.TemporaryDirectory() as scratch:
         source = os.path.join(scratch, "picture.html")
         with open(source, "w", encoding="utf-8") as f:
@@ -172,7 +197,8 @@ def main():
     if done.returncode != 0 or not os.path.exists(args.png):
         print(f"FAIL: Chromium did not draw the picture: {done.stderr[-1500:]}", file=sys.stderr)
         return 1
-    print(f"{args.png}: the run from {(start - origin) / 1e6:.0f} to {(end - origin) / 1e6:.0f} ms after the first press")
+    print(f"{args.png}: the run from {(start - origin) / 1e6:.0f} to {(end - origin) / 1e6:.0f} ms after the first press"
+          f"{', and its Stop magnified' if len(windows) > 1 else ''}")
     return 0
 
 
