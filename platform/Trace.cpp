@@ -399,6 +399,12 @@ std::int64_t Now()
         .count();
 }
 
+void Prepare()
+{
+    if (On())
+        Mine();
+}
+
 void Begin(std::string_view name, std::string_view category, std::int64_t at)
 {
     if (ThreadLog* log = Mine()) {
@@ -497,6 +503,7 @@ std::string Open(const std::string& path, const std::string& program, std::funct
     }
     s.writer = std::thread(Writer);
     recording.store(true, std::memory_order_release);
+    Prepare();
     return {};
 }
 

@@ -50,6 +50,10 @@ struct Arg {
 };
 using Args = std::initializer_list<Arg>;
 
+// Makes the calling thread's buffer now, if the trace is on, so that its first record later,
+// perhaps under a lock another thread waits for, allocates nothing. Open does it for its caller.
+void Prepare();
+
 // The calling thread's records. A slice begun must be ended on the same thread, with its name
 // (viewers match the two by it); slices on one thread nest. `at` is when it happened.
 void Begin(std::string_view name, std::string_view category, std::int64_t at = Now());

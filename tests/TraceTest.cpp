@@ -186,7 +186,7 @@ private slots:
         const QByteArray text = ReadAll(path);
         QVERIFY(text.size() > 100 * 4096);
         const int whole = Records(text).size();
-        QCOMPARE(whole, 4000 + 1 + 2 * 2);  // the records, the process's name, each thread's two
+        QCOMPARE(whole, 4000 + 1 + 3 * 2);  // the records, the process's name, each track's two (this one's too)
         for (qsizetype cut = 4096; cut < text.size(); cut += 4096) {
             const char last = text.at(cut - 1);
             QVERIFY2(last == '\n' || last == '}', qPrintable(QString("block %1 ends in a record").arg(cut / 4096)));
