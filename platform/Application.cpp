@@ -6,6 +6,7 @@
 #include "X11Window.h"
 #include "workarounds/WaylandLastFrame.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -95,6 +96,9 @@ void TApplication::ShowException(const Exception* E)
 {
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(Title.c_str()), QString::fromUtf8(E->Message.c_str()),
                     QMessageBox::Ok);
+    // Where no window is there to close (at start-up), SIGTERM, SIGINT and SIGHUP dismiss the
+    // box as OK does; while Run's watch exists they close the main form, as ever.
+    const TerminationSignals endRequests([&box] { box.button(QMessageBox::Ok)->click(); });
     box.exec();
 }
 

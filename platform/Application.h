@@ -42,8 +42,9 @@ public:
     // changes nothing.
     void Terminate();
     // The standard error box: the message, the application's title as its caption, the error
-    // icon and one OK button. Returns once the user has dismissed it. An exception that escapes
-    // an event handler is shown here, and the program goes on.
+    // icon and one OK button. Returns once the user has dismissed it, or, outside Run, once a
+    // termination signal has, as OK does. An exception that escapes an event handler is shown
+    // here, and the program goes on.
     void ShowException(const Exception* E);
     // The same, from a fresh event of the UI thread's loop rather than from the caller's.
     void ShowExceptionLater(const Exception& E);

@@ -2,7 +2,6 @@
 
 #include "UiThread.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -28,8 +27,9 @@
 namespace {
 
 // The options that QGuiApplication, QApplication and Qt's X11 and Wayland plugins take out of
-// the command line themselves. They are known here only so that they are not taken for
-// mistakes; Qt reads them once it starts.
+// the command line themselves, after one dash or two. They are known here so that they are
+// not taken for mistakes, and so that the ones Qt would pass by are named; Qt reads them once
+// it starts.
 const char* const QtOptionsWithValue[] = {
     "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
     "qwindowicon", "icon", "qwindowtitle", "title", "session", "display", "name", "style",
@@ -39,10 +39,50 @@ const char* const QtOptionsWithValue[] = {
 const char* const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
 // The ones whose value Qt also takes after '=' (-style=Fusion).
 const char* const QtOptionsWithValueAfterEquals[] = {"style", "stylesheet", "qmljsdebugger"};
+// The ones whose value Qt reads as a file: a style sheet, the windows' icon. Of Qt's others,
+// none reads a file of the user's: -platformpluginpath, -plugin, -platformtheme, -style and
+// -testability load Qt's plugins, the rest are names, places and settings.
+const char* const QtOptionsReadingAFile[] = {"stylesheet", "qwindowicon", "icon"};
+// Larger than any style sheet or window icon; a style sheet of 16 MiB already holds the window
+// back for seconds.
+constexpr qint64 MaxFileRead = 1024 * 1024;
+
+// The program's own options, after one dash or two, before a "--": each option's names, the
+// long one last, and for one that takes a value, after a space or '=', an example of it.
+enum class Own { Pace, Help, Version };
+struct OwnOption {
+    Own option;
+    const char* names[2];
+    const char* example;
+};
+const OwnOption OwnOptions[] = {
+    {Own::Pace, {"pace", nullptr}, "500"},
+    {Own::Help, {"h", "help"}, nullptr},
+    {Own::Version, {"v", "version"}, nullptr},
+};
+
+template <std::size_t N>
+bool Among(const QString& name, const char* const (&names)[N])
+{
+    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return n && name == QLatin1String(n); });
+}
 
 std::string Text(const QString& s)
 {
     return s.toLocal8Bit().toStdString();
+}
+
+// Why Qt should not read the file, if it should not.
+std::optional<std::string> Unreadable(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return "not there";
+    if (!file.isFile())
+        return "not a regular file";
+    if (file.size() > MaxFileRead)
+        return std::to_string(file.size()) + " bytes long";
+    return std::nullopt;
 }
 
 // The design document where it is installed beside this program (PROGRAM_DOCS, relative to
@@ -74,6 +114,9 @@ std::string Usage(const std::string& program, const std::string& design)
            "Qt's own options (-platform, -style, -display, ...) work as in every Qt program, with\n"
            "their values after a space (-platform xcb, not --platform=xcb), but\n"
            "-geometry and -qwindowgeometry only place the window: its size is always the form's.\n"
+           "-stylesheet and -qwindowicon take a regular file of at most 1 MiB.\n"
+           "An unknown option, or one of Qt's that Qt would pass by, is named on standard error\n"
+           "and changes nothing, as other arguments do: the window opens all the same.\n"
            "\n"
            "How the worker and the window share the work:\n" +
            design + "\n";
@@ -88,20 +131,9 @@ CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std
         arguments.isEmpty() ? std::string("thread-sample") : Text(QFileInfo(arguments.first()).fileName());
     result.program = program;
 
-    QCommandLineParser parser;
-    // -platform is one option, as Qt reads it, not the letters p, l, a, ...
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption pace(QStringList{"pace"}, "", "N");
-    const QCommandLineOption help(QStringList{"h", "help"});
-    const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({pace, help, version});
-    for (const char* name : QtOptionsWithValue)
-        parser.addOption(QCommandLineOption(QString::fromLatin1(name), "", "value"));
-    for (const char* name : QtFlags)
-        parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
-
+    const auto say = [&](const std::string& message) { err << program << ": " << message << '\n'; };
     const auto fail = [&](const std::string& message) {
-        err << program << ": " << message << '\n';
+        say(message);
         result.exitCode = 1;
         return result;
     };
@@ -119,39 +151,92 @@ CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std
         result.exitCode = 0;
         return result;
     };
-    if (!parser.parse(arguments))
-        return fail(Text(parser.errorText()));
-    for (const QString& argument : arguments.mid(1)) {
-        if (argument == QLatin1String("--"))
-            break;
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        if (!argument.startsWith(QLatin1Char('-')) || equals < 0)
+
+    bool help = false, version = false, ownOptionsEnded = false;
+    std::optional<QString> pace;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--") && !ownOptionsEnded) {
+            ownOptionsEnded = true;
             continue;
-        QString name = argument.left(equals);
-        while (name.startsWith(QLatin1Char('-')))
-            name.remove(0, 1);
-        const auto named = [&](const char* option) { return name == QLatin1String(option); };
-        if (std::any_of(std::begin(QtOptionsWithValue), std::end(QtOptionsWithValue), named) &&
-            std::none_of(std::begin(QtOptionsWithValueAfterEquals), std::end(QtOptionsWithValueAfterEquals), named))
-            return fail("Qt takes the value of its option -" + Text(name) + " after a space, as in '-" + Text(name) +
-                        " " + Text(argument.mid(equals + 1)) + "', not '" + Text(argument) + "'");
+        }
+        if (!argument.startsWith(QLatin1Char('-')) || argument.size() == 1)
+            continue;  // an argument, not an option
+        const QString body = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = body.indexOf(QLatin1Char('='));
+        const QString name = body.left(equals);
+        const std::optional<QString> attached =
+            equals < 0 ? std::nullopt : std::optional<QString>(body.mid(equals + 1));
+        const auto next = [&]() -> std::optional<QString> {
+            return i + 1 < arguments.size() ? std::optional<QString>(arguments[++i]) : std::nullopt;
+        };
+
+        // Qt reads its own options wherever they are, a "--" before them or not.
+        if (Among(name, QtOptionsWithValue)) {
+            std::optional<QString> value;
+            if (!attached)
+                value = next();
+            else if (Among(name, QtOptionsWithValueAfterEquals))
+                value = attached;
+            if (!value) {
+                say("'" + Text(argument) + "' changes nothing: Qt takes the value of -" + Text(name) +
+                    " from the argument after it, as in '-" + Text(name) + " " +
+                    Text(attached.value_or(QStringLiteral("<value>"))) + "'");
+                continue;
+            }
+            if (Among(name, QtOptionsReadingAFile))
+                if (const std::optional<std::string> why = Unreadable(*value))
+                    return fail("-" + Text(name) + " takes a regular file of at most 1 MiB, and '" + Text(*value) +
+                                "' is " + *why);
+            if (name == QLatin1String("platform"))
+                result.platform = value;
+            else if (name == QLatin1String("platformpluginpath"))
+                result.platformPluginPath = value;
+            else if (name == QLatin1String("display"))
+                result.display = value;
+            continue;
+        }
+        if (Among(name, QtFlags)) {
+            if (attached)
+                say("'" + Text(argument) + "' changes nothing: Qt's -" + Text(name) + " takes no value; write '-" +
+                    Text(name) + "'");
+            continue;
+        }
+        if (ownOptionsEnded)
+            continue;  // an argument that begins with a dash
+        const auto own = std::find_if(std::begin(OwnOptions), std::end(OwnOptions),
+                                      [&](const OwnOption& o) { return Among(name, o.names); });
+        if (own == std::end(OwnOptions)) {
+            say("'" + Text(argument) + "' is no option of " + program + "'s and changes nothing; " + program +
+                " --help lists them");
+            continue;
+        }
+        const std::string written = "--" + std::string(own->names[1] ? own->names[1] : own->names[0]);
+        std::optional<QString> value = attached;
+        if (own->example && !value && !(value = next()))
+            return fail(written + " takes a value after it, as in '" + written + " " + own->example + "'");
+        if (!own->example && value)
+            return fail(written + " takes no value, not '" + Text(argument) + "'");
+        switch (own->option) {
+        case Own::Pace: pace = value; break;
+        case Own::Help: help = true; break;
+        case Own::Version: version = true; break;
+        }
     }
-    if (parser.isSet(help))
+
+    if (help)
         return answer(Usage(program, DesignDocument(arguments.value(0))), "help");
-    if (parser.isSet(version))
+    if (version)
         return answer(program + ' ' + PROGRAM_VERSION + '\n', "version");
-    if (parser.isSet(pace)) {
-        const QString value = parser.value(pace);
+    if (pace) {
         static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-        if (!digits.match(value).hasMatch() || value.count(QLatin1Char('0')) == value.size())
-            return fail("--pace takes a whole number of changes a second, from 1 up, not '" + Text(value) + "'");
+        if (!digits.match(*pace).hasMatch() || pace->count(QLatin1Char('0')) == pace->size())
+            return fail("--pace takes a whole number of changes a second, from 1 up, not '" + Text(*pace) + "'");
         bool ok = false;
-        result.pace = value.toULongLong(&ok);
+        result.pace = pace->toULongLong(&ok);
         if (!ok)  // more than any machine can make: no limit to speak of
             result.pace = std::numeric_limits<std::uint64_t>::max();
     }
-    result.platform = parser.value(QStringLiteral("platform"));
-    result.display = parser.value(QStringLiteral("display"));
     return result;
 }
 

@@ -15,16 +15,22 @@ struct CommandLine {
     std::optional<int> exitCode;  // set: the program ends at once with it, and opens no window
     std::uint64_t pace = 0;       // changes a second for each worker; 0 is no limit
     std::string program;          // the program's file name, for messages
-    QString platform, display;    // Qt's -platform and -display, if given
+    // Qt's -platform, -platformpluginpath and -display, as Qt will read them, if given.
+    std::optional<QString> platform, platformPluginPath, display;
 };
 
-// Reads the arguments, the program's own path first; prints the help, the version or the
-// mistake on out or err. Qt's own options (-platform, -style, -display, ...) are let through,
-// and other arguments change nothing; Qt reads the value of most of its options only as the
-// next argument (-platform xcb), so one written after '=' (--platform=xcb), which Qt would
-// pass by, is refused. An unknown option or a bad value is one line on err that names it, and
-// exit code 1; --help and --version end the program with 0, or with 1 and a line on err if
-// out could not take them.
+// Reads the arguments, the program's own path first; prints the help, the version, a mistake
+// or a notice on out or err, one line each, in the form "program: what".
+// - The program's options, before a "--": an unknown one changes nothing and is named on err;
+//   a bad value of one is named on err with exit code 1.
+// - Qt's own options (-platform, -style, -display, ...), anywhere, as Qt reads them: most with
+//   their value as the next argument only (-platform xcb). One that Qt would pass by (written
+//   with '=', --platform=xcb, or given no value) changes nothing and is named on err with what
+//   to write instead. A file that Qt would read (-stylesheet, -qwindowicon, -icon) must be a
+//   regular file of at most 1 MiB, else exit code 1: a device or a pipe would never end.
+// - Other arguments change nothing.
+// --help and --version end the program with 0, or with 1 and a line on err if out could not
+// take them.
 CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std::ostream& err);
 CommandLine ReadCommandLine(int argc, char* argv[]);
 

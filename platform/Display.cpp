@@ -1,6 +1,7 @@
 #include "Display.h"
 
 #include "CommandLine.h"
+#include "QtPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,15 +63,12 @@ bool WaylandAnswers(const QString& socketPath)
 
 }  // namespace
 
-std::optional<std::string> MissingDesktop(const CommandLine& options)
+std::optional<std::string> MissingDesktop(const CommandLine& options, const QtPlatforms& platforms)
 {
-    // The platforms Qt will try: those asked for, or by default X11, and Wayland first when
-    // the session has a compositor.
-    const QString asked = options.platform.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : options.platform;
-    const bool chosen = !asked.trimmed().isEmpty();
-    bool x11 = !chosen, wayland = false;
-    for (const QString& entry : asked.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+    bool x11 = false, wayland = false;
+    for (const QString& name : platforms.names) {
+        if (platforms.asked && !platforms.plugins.contains(name))
+            continue;  // Qt passes it by
         if (name == QLatin1String("xcb"))
             x11 = true;
         else if (name.startsWith(QLatin1String("wayland")))
@@ -78,10 +76,9 @@ std::optional<std::string> MissingDesktop(const CommandLine& options)
         else
             return std::nullopt;
     }
-    if (!chosen)
-        wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
 
-    const QString display = options.display.isEmpty() ? qEnvironmentVariable("DISPLAY") : options.display;
+    // An empty -display is $DISPLAY to Qt's X11 plugin.
+    const QString display = options.display.value_or(QString()).isEmpty() ? qEnvironmentVariable("DISPLAY") : *options.display;
     if (x11 && !display.isEmpty() && XAnswers(display))
         return std::nullopt;
     const QString socket = WaylandSocket();
@@ -95,10 +92,10 @@ std::optional<std::string> MissingDesktop(const CommandLine& options)
     if (wayland)
         why << (socket.isEmpty() ? QStringLiteral("XDG_RUNTIME_DIR is not set")
                                  : QStringLiteral("no Wayland compositor answers at %1").arg(socket));
-    else if (!chosen)
+    else if (!platforms.asked)
         why << QStringLiteral("WAYLAND_DISPLAY is not set");
-    const char* what = !chosen || (x11 && wayland) ? "no X display and no Wayland compositor"
-                       : x11                       ? "no X display"
-                                                   : "no Wayland compositor";
+    const char* what = !platforms.asked || (x11 && wayland) ? "no X display and no Wayland compositor"
+                       : x11                                ? "no X display"
+                                                            : "no Wayland compositor";
     return std::string(what) + " to open the window on (" + Text(why.join(QStringLiteral("; "))) + ")";
 }

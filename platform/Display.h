@@ -7,10 +7,11 @@
 #include <string>
 
 struct CommandLine;
+struct QtPlatforms;
 
 // What is missing, in words for a one-line message, if neither an X display nor a Wayland
-// compositor answers where Qt would look for them, with the -platform and -display given and
-// the environment (QT_QPA_PLATFORM, DISPLAY, WAYLAND_DISPLAY, XDG_SESSION_TYPE); nothing if
-// one answers, or if the program is to run on another of Qt's platforms (offscreen, vnc, ...),
-// which Qt then looks at itself.
-std::optional<std::string> MissingDesktop(const CommandLine& options);
+// compositor answers where Qt would look for them, on the platforms it is to try and has
+// plugins for (QtPlatform.h), with the -display given and the environment (DISPLAY,
+// WAYLAND_DISPLAY, XDG_RUNTIME_DIR); nothing if one answers, or if the program is to run on
+// another of Qt's platforms (offscreen, vnc, ...), which Qt then looks at itself.
+std::optional<std::string> MissingDesktop(const CommandLine& options, const QtPlatforms& platforms);

@@ -3,7 +3,7 @@
 
 #include "Display.h"
 
-std::optional<std::string> MissingDesktop(const CommandLine&)
+std::optional<std::string> MissingDesktop(const CommandLine&, const QtPlatforms&)
 {
     return std::nullopt;
 }

@@ -10,8 +10,11 @@
 #include "X11Window.h"
 #include "workarounds/X11FrameExtents.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
@@ -20,6 +23,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <iostream>
 
 // The top-level widget of a form: a menu bar over a scrolling client area.
 class FormWindow : public QMainWindow {
@@ -75,6 +79,37 @@ namespace {
 
 // Japanese Gothic faces that stand in for a Shift-JIS font the machine does not have.
 const char* const JapaneseGothicFallbacks[] = {"IPAPGothic", "IPAGothic", "Noto Sans CJK JP", "VL PGothic"};
+// The Debian package of the first of them, which the set-up installs.
+const char* const JapaneseGothicPackage = "fonts-ipafont-gothic";
+
+// Says once in the process, on standard error, if a caption of the window (its title, a
+// button's, a menu item's) has a character that no face draws, neither the caption's font nor
+// one that Qt falls back on: such characters show as boxes.
+void SayIfCaptionsShowAsBoxes(const QMainWindow& window)
+{
+    static bool said = false;
+    if (said)
+        return;
+    QStringList boxes;
+    const auto look = [&](const QString& caption, const QFont& font) {
+        const QFontMetrics metrics(font);
+        const QList<uint> characters = caption.toUcs4();
+        if (std::any_of(characters.begin(), characters.end(),
+                        [&](uint c) { return !QChar::isSpace(c) && !metrics.inFontUcs4(c); }))
+            boxes << caption;
+    };
+    look(window.windowTitle(), window.font());
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        look(button->text(), button->font());
+    for (const QAction* item : window.menuBar()->actions())
+        look(item->text(), window.menuBar()->font());
+    if (boxes.isEmpty())
+        return;
+    said = true;
+    std::cerr << QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit().constData()
+              << ": no font here has the characters of " << boxes.join(QStringLiteral(", ")).toLocal8Bit().constData()
+              << ", which show as boxes; the package " << JapaneseGothicPackage << " brings one\n";
+}
 
 }  // namespace
 
@@ -258,6 +293,7 @@ void TCustomForm::Show()
             window_->windowHandle()->setFramePosition(QPoint(left_, top_));
         }
         SetX11IconName(window_);  // before the first map, when taskbars read it
+        SayIfCaptionsShowAsBoxes(*window_);
     }
     window_->show();
     if (first)

@@ -1,9 +1,12 @@
-// The process's entry: the command line, a Qt application, the layer's Application, then the
-// program's WinMain.
+// The process's entry: the termination signals, the command line, what Qt needs to start, a
+// Qt application, the layer's Application, then the program's WinMain.
 
 #include "Application.h"
 #include "CommandLine.h"
 #include "Display.h"
+#include "ProcessLimits.h"
+#include "QtPlatform.h"
+#include "Signals.h"
 #include "WinMain.h"
 
 #include <QApplication>
@@ -19,20 +22,36 @@ const int ShowNormal = 1;
 
 int main(int argc, char* argv[])
 {
+    // Before anything else can receive them, and before any thread of Qt's exists: a signal
+    // from now on waits for the window, or for the start-up's error box, which it closes.
+    TerminationSignals::TakeOver();
+
     // The layer's own options are read before Qt starts, as Qt reads its own, so that --help,
     // --version and a mistake are answered without a display and without opening a window.
     const CommandLine options = ReadCommandLine(argc, argv);
     if (options.exitCode)
         return *options.exitCode;
-    // Nowhere to open the window is said in one line, as a mistake on the command line is.
-    if (const std::optional<std::string> missing = MissingDesktop(options)) {
-        std::cerr << options.program << ": " << *missing << '\n';
+    // What Qt cannot start without is said in one line, as a mistake on the command line is,
+    // where Qt would abort, trap or hang: too few files, no thread, no platform plugin for what
+    // was asked for, nowhere to open the window.
+    const auto missing = [&](const std::optional<std::string>& what) {
+        if (what)
+            std::cerr << options.program << ": " << *what << '\n';
+        return what.has_value();
+    };
+    const QtPlatforms platforms = PlatformsToTry(options);
+    if (missing(MissingDescriptors(platforms.names)) || missing(MissingThread()) ||
+        missing(MissingPlatformPlugin(platforms)) || missing(MissingDesktop(options, platforms)))
         return 1;
-    }
     ApplyCommandLine(options);
 
     // Qt takes its own options (-platform, -style, ...) out of argc and argv.
     QApplication qt(argc, argv);
+    // Qt's start-up has taken its share of memory: a thread that cannot start now would be
+    // the one Qt starts as the window is made, for the session bus, and Qt would wait for it
+    // for ever.
+    if (missing(MissingThread()))
+        return 1;
 
     // What is left is the program's, but WinMain reads nothing of it.
     std::string commandLine;

@@ -1,18 +1,29 @@
 #pragma once
-// TerminationSignals: while one exists, SIGTERM (the end of the session, kill), SIGINT (Ctrl+C)
-// and SIGHUP (the terminal closed) call its handler from the UI thread's event loop instead of
-// ending the process. UI thread only. Where there are no such signals, or the build leaves
-// them out (USE_POSIX_SIGNALS), nothing is watched (SignalsNone.cpp).
+// TerminationSignals: SIGTERM (the end of the session, kill), SIGINT (Ctrl+C) and SIGHUP (the
+// terminal closed) taken over from the start of the process, and, while a watch exists, its
+// handler called for them from the UI thread's event loop instead of ending the process. UI
+// thread only. Where there are no such signals, or the build leaves them out
+// (USE_POSIX_SIGNALS), nothing is taken over or watched (SignalsNone.cpp).
 
 #include <functional>
 #include <memory>
 
 class TerminationSignals {
 public:
-    // Several signals that come at once call the handler once. Once one has been watched for,
-    // these signals never end the process by themselves: after the watch has gone they are
-    // ignored. A signal that the process was started with ignored (nohup) stays ignored, and
-    // every other signal keeps its action.
+    // First thing in main, before any other thread exists: takes the signals over and holds
+    // them back, blocked on the calling thread, so that the threads started before the first
+    // watch (Qt's, as it starts and as the window is made), which take its signal mask over,
+    // never receive them. One that comes meanwhile waits for the first watch. A signal that
+    // the process was started with ignored (nohup) stays ignored, and every other signal keeps
+    // its action. A watch takes them over by itself where this was not called.
+    static void TakeOver();
+
+    // Watches them on the calling thread, which from now on receives them even where the
+    // process was started with them blocked (and so may the threads it starts afterwards, a
+    // run's worker among them: the handler only notes them). Several signals that come at
+    // once call the handler once. While a watch exists, another made meanwhile watches
+    // nothing. Once one has watched, these signals never end the process by themselves:
+    // between watches, and after the last, they are ignored.
     explicit TerminationSignals(std::function<void()> handler);
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;

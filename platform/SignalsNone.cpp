@@ -1,9 +1,11 @@
 // TerminationSignals where there are no POSIX signals, or the build leaves them out: nothing
-// to watch.
+// to take over or watch.
 
 #include "Signals.h"
 
 class TerminationSignals::Watch {};
+
+void TerminationSignals::TakeOver() {}
 
 TerminationSignals::TerminationSignals(std::function<void()>) {}
 

@@ -1,16 +1,20 @@
 // TerminationSignals on POSIX systems, by the self-pipe: the signal handler only writes a byte
-// into a pipe, which is all it may safely do (it interrupts any thread, anywhere), and the UI
-// thread's event loop watches the pipe's other end.
+// into a pipe, which is all it may safely do (it interrupts its thread anywhere), and the UI
+// thread's event loop watches the pipe's other end. Until the first watch the signals are
+// blocked, on the main thread and so on every thread started from it, and wait there; the
+// watch unblocks them on its own thread alone.
 
 #include "Signals.h"
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -21,9 +25,16 @@ constexpr int Watched[] = {SIGTERM, SIGINT, SIGHUP};
 // come at any moment up to the process's end, and must never find a closed descriptor, nor
 // one whose number has been given to another file meanwhile.
 int pipeEnds[2] = {-1, -1};
+// Whether a watch exists; the handler drops what comes while none does. Lock-free, so that
+// the handler may read it.
+std::atomic<bool> noting{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+bool watching = false;  // UI thread only
 
 extern "C" void Noted(int)
 {
+    if (!noting.load())
+        return;
     const int saved = errno;
     const char byte = 0;
     // When the pipe is full, enough signals are waiting to be read already.
@@ -31,13 +42,15 @@ extern "C" void Noted(int)
     errno = saved;
 }
 
-void OpenPipe()
+// Whether the pipe is there: it is opened once, by whichever comes first.
+bool OpenPipe()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0)
             pipeEnds[0] = pipeEnds[1] = -1;
     });
+    return pipeEnds[0] >= 0;
 }
 
 // Reads what is in the pipe; whether there was anything.
@@ -51,19 +64,27 @@ bool Drain()
     return any;
 }
 
-// Takes the signal over, unless it is ignored (and was not by us) or already ours.
-void TakeOver(int signal)
+// Takes each signal over, unless it is ignored (and was not by us) or already ours; returns
+// the ones that are ours.
+sigset_t TakeOverEach()
 {
-    struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) != 0)
-        return;
-    if (current.sa_handler == SIG_IGN || current.sa_handler == &Noted)
-        return;
-    struct sigaction noted {};
-    noted.sa_handler = &Noted;
-    sigemptyset(&noted.sa_mask);
-    noted.sa_flags = SA_RESTART;  // a system call it interrupts goes on
-    sigaction(signal, &noted, nullptr);
+    sigset_t ours;
+    sigemptyset(&ours);
+    for (const int signal : Watched) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        if (current.sa_handler != &Noted) {
+            struct sigaction noted {};
+            noted.sa_handler = &Noted;
+            sigemptyset(&noted.sa_mask);
+            noted.sa_flags = SA_RESTART;  // a system call it interrupts goes on
+            if (sigaction(signal, &noted, nullptr) != 0)
+                continue;
+        }
+        sigaddset(&ours, signal);
+    }
+    return ours;
 }
 
 }  // namespace
@@ -88,15 +109,32 @@ bool TerminationSignals::Available()
     return true;
 }
 
-TerminationSignals::TerminationSignals(std::function<void()> handler)
+void TerminationSignals::TakeOver()
 {
-    OpenPipe();
-    if (pipeEnds[0] < 0)
+    if (!OpenPipe())
         return;  // without a pipe, the signals keep their actions
-    Drain();     // what came while no watch was there was ignored
-    watch_ = std::make_unique<Watch>(pipeEnds[0], std::move(handler));
-    for (const int signal : Watched)
-        TakeOver(signal);
+    const sigset_t ours = TakeOverEach();
+    pthread_sigmask(SIG_BLOCK, &ours, nullptr);  // held back until a watch
 }
 
-TerminationSignals::~TerminationSignals() = default;
+TerminationSignals::TerminationSignals(std::function<void()> handler)
+{
+    if (watching || !OpenPipe())
+        return;  // another watch has them; or, without a pipe, they keep their actions
+    const sigset_t ours = TakeOverEach();
+    watch_ = std::make_unique<Watch>(pipeEnds[0], std::move(handler));
+    watching = true;
+    noting = true;
+    // Also those the parent blocked: unblocked here, a signal held back until now is noted at
+    // once, and the watch's handler is called for it from the event loop.
+    pthread_sigmask(SIG_UNBLOCK, &ours, nullptr);
+}
+
+TerminationSignals::~TerminationSignals()
+{
+    if (!watch_)
+        return;
+    noting = false;
+    Drain();  // what came and was not read yet is dropped with the watch
+    watching = false;
+}

@@ -55,12 +55,37 @@ inline void ProcessPending(int passes = 20)
         QCoreApplication::processEvents();
 }
 
+// A message box fixes its size as it is shown, and the offscreen platform, which has no window
+// manager to pass that on to, says so each time: while one of these exists, that one line is
+// left out of the test's output; every other message goes on to QTest.
+class QuietSizeHints {
+public:
+    QuietSizeHints()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            previousHandler_ = qInstallMessageHandler(&LeaveOut);
+    }
+    ~QuietSizeHints()
+    {
+        if (previousHandler_)
+            qInstallMessageHandler(std::exchange(previousHandler_, nullptr));
+    }
+    QuietSizeHints(const QuietSizeHints&) = delete;
+    QuietSizeHints& operator=(const QuietSizeHints&) = delete;
+
+private:
+    static void LeaveOut(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()"))
+            return;
+        previousHandler_(type, context, message);
+    }
+
+    static inline QtMessageHandler previousHandler_ = nullptr;
+};
+
 // Every message box that opens while the watcher exists is recorded and dismissed with OK.
 // Boxes run their own modal loop, so the watcher looks for them from a timer.
-//
-// A message box fixes its size as it is shown, and the offscreen platform, which has no
-// window manager to pass that on to, says so each time: that one line is left out of the
-// test's output while the watcher exists; every other message goes on to QTest.
 class MessageBoxWatcher : public QObject {
 public:
     struct Box {
@@ -72,8 +97,6 @@ public:
 
     MessageBoxWatcher()
     {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            previousHandler_ = qInstallMessageHandler(&LeaveOutSizeHints);
         connect(&timer_, &QTimer::timeout, this, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || box == last_)
@@ -85,23 +108,10 @@ public:
         timer_.start(5);
     }
 
-    ~MessageBoxWatcher() override
-    {
-        if (previousHandler_)
-            qInstallMessageHandler(std::exchange(previousHandler_, nullptr));
-    }
-
     QList<Box> boxes;
 
 private:
-    static void LeaveOutSizeHints(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()"))
-            return;
-        previousHandler_(type, context, message);
-    }
-
-    static inline QtMessageHandler previousHandler_ = nullptr;
+    QuietSizeHints quiet_;
     QTimer timer_;
     QPointer<QMessageBox> last_;
 };

@@ -967,6 +967,71 @@ private slots:
         QCOMPARE(closes, 1);
     }
 
+    // A signal that comes before Run watches for them is not lost: held back since the process
+    // took the signals over, or blocked by the parent that started it, it closes the window once
+    // Run watches. Outside Run, the error box is what it closes, as OK does: one held back since
+    // the start, or one that comes while the box is up.
+    void aSignalBeforeRunOrWhileTheErrorBoxIsUpIsNotLost_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("box");   // the error box outside Run, or Run
+        QTest::addColumn<bool>("held");  // raised after TakeOver, before the watch; or blocked by the parent
+        const std::pair<const char*, int> endRequests[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+        for (const auto& [name, number] : endRequests)
+            for (const bool box : {false, true})
+                for (const bool held : {true, false})
+                    QTest::addRow("%s, %s, %s", name, box ? "the error box" : "Run",
+                                  held ? "held back since the start" : "blocked by the parent")
+                        << number << box << held;
+    }
+    void aSignalBeforeRunOrWhileTheErrorBoxIsUpIsNotLost()
+    {
+        if (!TerminationSignals::Available())
+            QSKIP("this build watches no signals (SignalsNone.cpp)");
+        QFETCH(int, signal);
+        QFETCH(bool, box);
+        QFETCH(bool, held);
+        std::signal(signal, SIG_DFL);  // as a program starts, from a terminal or a session
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        if (held) {
+            TerminationSignals::TakeOver();
+            std::raise(signal);  // held back: it waits for a watch
+        } else {
+            pthread_sigmask(SIG_BLOCK, &one, nullptr);  // as a launcher that blocks it
+            QTimer::singleShot(0, [&] { std::raise(signal); });  // from within the box's loop or Run's
+        }
+        // Bounded: what the signal should have closed is closed here after 10 s.
+        bool timedOut = false;
+        QTimer fallback;
+        fallback.setSingleShot(true);
+        connect(&fallback, &QTimer::timeout, [&] {
+            timedOut = true;
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+            else
+                Form1->Close();
+        });
+        fallback.start(10000);
+        int closes = 0;
+        const TCloseQueryEvent windowsOwn = Form1->OnCloseQuery;
+        Form1->OnCloseQuery = TCloseQueryEvent([&](TObject* sender, bool& CanClose) {
+            ++closes;
+            windowsOwn(sender, CanClose);
+        });
+        if (box) {
+            const QuietSizeHints quiet;
+            const Exception failure("the form description is broken");
+            Application->ShowException(&failure);
+        } else {
+            Application->Run();
+        }
+        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        QVERIFY2(!timedOut, box ? "the signal did not dismiss the error box" : "the signal did not close the window");
+        QCOMPARE(closes, box ? 0 : 1);
+    }
+
     // Every close request in every run state: the close query runs and stops an active run
     // without touching the buttons, the loop ends, and the exit processing leaves no thread.
     void everyCloseRequestEndsTheProgram_data()

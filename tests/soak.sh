@@ -24,7 +24,7 @@ done
 
 for preset in default asan tsan; do
     echo "== random walk, $preset build, seeds from $seed"
-    env $(cat "build/$preset/tests/sanitizer.env") "build/$preset/tests/stress_test" \
+    env QT_QPA_PLATFORM=offscreen $(cat "build/$preset/tests/sanitizer-offscreen.env") "build/$preset/tests/stress_test" \
         --sequences "$sequences" --steps 60 --seed "$seed"
 done
 for preset in default asan; do

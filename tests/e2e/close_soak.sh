@@ -15,16 +15,14 @@ seed=${3:-$(date +%s)}
 read_form "$program"
 RANDOM=$seed
 
-# A program of a sanitizer build gets the settings that ctest gives it (tests/CMakeLists.txt),
-# which its build tree keeps beside its tests: without LeakSanitizer's suppressions, Qt's own
-# allocations that live until exit would be reported as leaks. What the environment already
-# sets (ctest's, or the caller's) stays.
+# A program of a sanitizer build runs with the settings that its build tree keeps beside its
+# tests for a program on a real display (tests/CMakeLists.txt), the same that ctest gives the
+# tests on one: without LeakSanitizer's suppressions and its slow unwinding, Qt's own
+# allocations that live until exit would be reported as leaks.
 settings=$(dirname "$program")/tests/sanitizer.env
 if [ -f "$settings" ]; then
     while IFS='=' read -r name value; do
-        case $name in "" | QT_QPA_PLATFORM) continue ;; esac  # this test's windows are real ones
-        [ "$name" != ASAN_OPTIONS ] || value+=:fast_unwind_on_malloc=0  # as for every X test
-        [ -n "${!name:-}" ] || export "$name=$value"
+        [ -z "$name" ] || export "$name=$value"
     done <"$settings"
 fi
 start_desktop
