@@ -88,6 +88,7 @@ private slots:
         WAIT_FOR(Form1->Thread && Form1->Thread->Parked());
         Press(Form1->Button2);
         QVERIFY(!Form1->Thread);
+        Form1->Memo1->Lines->Clear();  // so that the lines counted next are the new run's
         Press(Form1->Button1);
         WAIT_FOR(LineCount() >= 3);
         Form1->Close();
