@@ -98,16 +98,24 @@ def panel(trace, start, end, top, origin, title):
         anchor = "end" if hx + 6.6 * len(label) > WIDTH - RIGHT else "start"
         out.append(f'<text x="{hx + (3 if anchor == "start" else -3):.1f}" y="{ly}" fill="#e6550d" '
                    f'text-anchor="{anchor}">{html.escape(label)}</text>')
-    # The lines carried out, by their numbers, where there is room.
-    last = -1e9
+    # The changes carried out: a line by its number, where there is room; the others (the end
+    # row) by name, in the worker's lane, where they are far enough apart.
+    last = last_named = -1e9
     for h, queued, w, c in sorted(trace.changes, key=lambda t: t[3].start if t[3] else 0):
-        if c is None or not shown(c) or not c.name.startswith('Add "'):
+        if c is None or not shown(c):
             continue
         cx = x(c.start)
-        if cx - last >= 18:
+        line = c.name.startswith('Add "')
+        label = c.name[5:-1] if line else c.name.replace(".Enabled = ", " ")
+        if line and cx - last >= 8 + 6 * len(label):
             out.append(f'<text x="{cx:.1f}" y="{UI_Y + 18}" text-anchor="middle" font-size="10" fill="#08519c">'
-                       f'{html.escape(c.name[5:-1])}</text>')
+                       f'{html.escape(label)}</text>')
             last = cx
+        elif (not line and x(h.end if h.end is not None else end) - x(h.start) < 7 * len(h.name)
+              and x(h.start) - last_named >= 30 and x(h.start) < WIDTH - RIGHT - 80):
+            hx = last_named = x(h.start)
+            out.append(f'<text transform="translate({hx + 4:.1f},{WORKER_Y + LANE + 6}) rotate(35)" font-size="10" '
+                       f'fill="#08519c">{html.escape(label)}</text>')
     # The time line, in milliseconds from the first press.
     steps = [m * 10 ** e for e in range(3, 10) for m in (1, 2, 5)]  # from 1 µs up, in ns
     step = next(s for s in steps if span / s <= 12)
