@@ -26,8 +26,9 @@ cd "$(dirname "$0")"
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland libxkbcommon-dev libx11-dev libxcb1-dev fonts-ipafont-gothic
     pkg-config libdbus-1-dev qt6-translations-l10n)
 # xclip: another program's clipboard, for the tests' pastes. fontconfig: fc-match and fc-query,
-# by which a test finds a font without the captions' glyphs.
-test_packages=(xvfb openbox xdotool x11-utils wmctrl xclip fontconfig imagemagick clang libclang-rt-dev llvm
+# by which a test finds a font without the captions' glyphs. valgrind: the work of a paste
+# counted in instructions (tests/layout_work.sh).
+test_packages=(xvfb openbox xdotool x11-utils wmctrl xclip fontconfig valgrind imagemagick clang libclang-rt-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3 python3-gi gir1.2-atspi-2.0
     build-essential debhelper dpkg-dev lintian man-db libsm-dev weston libwayland-dev wayland-protocols
     g++-mingw-w64-x86-64-posix)

@@ -71,6 +71,8 @@ void RunHere(Bench& b, const Figure& f, int rep, const std::function<void(const 
 void WarmUp(Bench& b);
 // The lengths at which the growth figure notes the cost per line, up to `lines`.
 std::vector<int> GrowthLengths(int lines);
+// The sizes of the paste figure's texts, in characters.
+std::vector<int> PasteSizes(const Options& o);
 
 // Contenders take turns in an order that moves on by one with each repetition.
 template <class T>

@@ -8,22 +8,26 @@
 #include "Measure.h"
 #include "UiWork.h"
 
+#include "TextBox.h"
 #include "Thread.h"
 #include "Trace.h"
 #include "Tuning.h"
 #include "UiThread.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 
 namespace {
@@ -308,6 +312,36 @@ void Growth(Bench& b, int, const Emit& record)
     Settle();
 }
 
+// Pastes of each size, one unbroken line and words of eight characters, into each window's
+// empty list. The product's refusal of a paste too large is not shown in its error box here.
+void Paste(Bench& b, int rep, const Emit& record)
+{
+    auto* box = static_cast<TextBox*>(b.product.Edit());
+    const auto refused = std::exchange(box->OnPasteRefused, {});
+    for (bool unbroken : {true, false})
+        for (int size : PasteSizes(b.options)) {
+            QString text(size, QChar('a'));
+            for (int i = 0; i < size; ++i)
+                text[i] = !unbroken && i % 8 == 7 ? QChar(' ') : QChar('a' + i % 26);
+            QGuiApplication::clipboard()->setText(text);
+            for (const std::string& which : Rotated(std::vector<std::string>{Name::Product, Name::Peer}, rep)) {
+                if (which == Name::Peer && unbroken && size > Name::PeerUnbrokenPasteAtMost)
+                    continue;
+                QPlainTextEdit* edit = b.Get(which == Name::Product ? 0 : 1).Edit();
+                edit->clear();
+                edit->setFocus();
+                Settle();
+                const Clock::time_point start = Clock::now();
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                record(Name::Paste(size, unbroken), which, "ms", MillisecondsSince(start));
+                edit->clear();
+                Settle();
+            }
+        }
+    QGuiApplication::clipboard()->clear();
+    box->OnPasteRefused = refused;
+}
+
 double MiB(long kib)
 {
     return double(kib) / 1024;
@@ -416,6 +450,13 @@ std::vector<int> GrowthLengths(int lines)
     return lengths;
 }
 
+std::vector<int> PasteSizes(const Options& o)
+{
+    if (o.smoke)
+        return {int(TextBox::MaxPaste)};
+    return {int(TextBox::MaxPaste), 1000000, 10000000};
+}
+
 std::vector<Figure> Plan(const Options& o)
 {
     std::vector<Figure> plan = {
@@ -427,6 +468,7 @@ std::vector<Figure> Plan(const Options& o)
         {"paced", Figure::Everywhere, o.longReps, PacedRun},
         {"memory", Figure::HereOnly, o.longReps, Memory},
         {"growth", Figure::HereOnly, o.longReps, Growth},
+        {"paste", Figure::HereOnly, o.longReps, Paste},
         {"trace", Figure::Everywhere, o.reps, TraceRun},
         {"trace-memory", Figure::HereOnly, o.longReps, TraceMemory},
     };

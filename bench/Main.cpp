@@ -18,6 +18,9 @@
 //   growth         cost per line as the list grows to 500,000 lines (our layer only)
 //   memory         resident memory after 1, 10 and 100 runs and 100 Pause-then-Stop cycles,
 //                  and threads left after each (our layer only)
+//   paste          Ctrl+V of 100,000 (the most the product takes), 1,000,000 and 10,000,000
+//                  characters into the empty list, one unbroken line and in words: the UI
+//                  thread's time for it
 //   trace          a full run with the trace on (--trace FILE) against one with it off, and
 //                  the trace's size
 //   trace memory   resident memory's growth during the growth figure's count with the trace
@@ -36,21 +39,21 @@
 // Options, with their defaults:
 //   --reps N         repetitions of the full run, input delay, Pause and Stop, screen reader
 //                    and idle figures (7)
-//   --long-reps N    repetitions of the paced runs, growth and memory, the slow ones (5)
+//   --long-reps N    repetitions of the paced runs, growth, memory and paste, the slow ones (5)
 //   --trials N       Pause trials, and as many Stop trials, per contender and platform (100)
 //   --lines N        the growth figure's count (500000)
 //   --runs N         full runs, and as many Pause-then-Stop cycles, for memory (100)
 //   --paces a,b      the paced runs' paces, changes a second (500,2000,5000)
 //   --platforms a,b  this process's platform and the twins' (this one's, offscreen)
 //   --figures a,b    only those figures: full-run, input-delay, pause-stop, screen-reader,
-//                    idle, paced, memory, growth, trace, trace-memory (all)
+//                    idle, paced, memory, growth, paste, trace, trace-memory (all)
 //   --json FILE      every value and target (bench-results.json beside the executable)
 //   --table FILE     the README's table (bench-table.md beside the executable)
 //   --plot FILE      the growth picture (performance.png beside the executable)
 //   --smoke          a short run that shows the benchmark works and fails if any figure it
 //                    measures has no value: one repetition of each figure, 2 trials, 5,000
 //                    lines of growth, 10 runs, 50 screen-reader rounds instead of 500, pace
-//                    5000 only
+//                    5000 only, pastes of 100,000 characters only
 
 #include "Bench.h"
 #include "Measure.h"

@@ -76,6 +76,17 @@ inline std::string PerLineCost(int length)
     return "per-line cost at " + std::to_string(length) + " lines";
 }
 
+// A paste by Ctrl+V into the empty list, from the benchmark's own clipboard: the UI thread's
+// time for the key, in which the box takes the text and lays it out (or refuses it: the
+// product takes at most TextBox::MaxPaste characters at once).
+inline std::string Paste(int characters, bool unbroken)
+{
+    return "paste of " + std::to_string(characters) + " characters, " + (unbroken ? "unbroken" : "in words");
+}
+// The peer's paste of more than this in one unbroken line is left out: Qt's own box takes
+// minutes for a million characters.
+constexpr int PeerUnbrokenPasteAtMost = 100000;
+
 inline std::string MemoryAfterRuns(int runs)
 {
     return "resident memory after " + std::to_string(runs) + (runs == 1 ? " run" : " runs");

@@ -204,6 +204,15 @@ std::string Markdown(const Results& r, const Options& o, const std::vector<Targe
             row("Cost per line at " + std::to_string(length) + " lines (µs)", main,
                 cell(Name::PerLineCost(length), main, Name::Product, 1), "", "",
                 length == o.lines ? "÷ at 5000 " + target(Name::PerLineCost(o.lines) + " ÷ at 5000", main) : "");
+    for (int size : PasteSizes(o))
+        if (has(Name::Paste(size, true), main)) {
+            const auto pasted = [&](const std::string& contender) {
+                return cell(Name::Paste(size, true), main, contender, 1) + "; " +
+                       cell(Name::Paste(size, false), main, contender, 1);
+            };
+            row("Paste of " + Number(size, "%.0f") + " characters, unbroken; in words (ms)", main, pasted(Name::Product),
+                pasted(Name::Peer), "", size == int(o.smoke ? 100000 : 10000000) ? "worst " + target("paste, worst (ms)", main) : "");
+        }
     const std::string runs = std::to_string(o.runs);
     if (has(Name::MemoryAfterRuns(10), main)) {
         row("Resident memory after 1, 10, " + runs + " runs; after " + runs + " Pause-then-Stop cycles (MiB)", main,
@@ -320,6 +329,13 @@ std::vector<std::string> Missing(const Results& r, const Options& o, const std::
             for (int length : GrowthLengths(o.lines))
                 costs.push_back(Name::PerLineCost(length));
             series = {{costs, product}};
+        } else if (id == "paste") {
+            std::vector<std::string> both, productOnly;
+            for (int size : PasteSizes(o)) {
+                both.push_back(Name::Paste(size, false));
+                (size > Name::PeerUnbrokenPasteAtMost ? productOnly : both).push_back(Name::Paste(size, true));
+            }
+            series = {{both, {Name::Product, Name::Peer}}, {productOnly, product}};
         }
         QStringList platforms = o.platforms;
         if (f.where != Figure::Everywhere)

@@ -96,6 +96,16 @@ std::vector<Target> Targets(const Results& r, const Options& o)
     const std::string last = Name::PerLineCost(o.lines);
     t.push_back({last + " ÷ at 5000", main, PairedRatio(r, main, last, Name::Product, Name::Product, Name::PerLineCost(5000)),
                  1.5, Target::AtMost});
+    // A paste, taken or refused, of any size and shape holds the UI thread for at most about
+    // a second: the slowest of the medians.
+    double paste = NAN;
+    for (int size : PasteSizes(o))
+        for (bool unbroken : {true, false}) {
+            const double ms = Median(r.Values(Name::Paste(size, unbroken), main, Name::Product));
+            if (!std::isnan(ms))
+                paste = std::isnan(paste) ? ms : std::max(paste, ms);
+        }
+    t.push_back({"paste, worst (ms)", main, paste, 1000, Target::AtMost});
     // Memory: the largest growth from 10 runs to all of them in any repetition.
     double growth = NAN;
     for (int rep = 0; rep < o.longReps; ++rep) {

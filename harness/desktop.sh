@@ -93,12 +93,13 @@ stop_desktop() {
     rm -rf "$E2E_TMP"
 }
 
-# The program of a command line as launch takes it ("env --default-signal X=1 program ..."):
-# its first word that is neither env, nor an option of env's, nor an assignment.
+# The program of a command line as launch takes it ("env --default-signal X=1 program ...",
+# "prlimit --as=N program ..."): its first word that is neither env nor prlimit, nor an option
+# of theirs, nor an assignment.
 program_of() {
     local word
     for word in "$@"; do
-        case $word in env | -* | *=*) ;; *) echo "$word"; return ;; esac
+        case $word in env | prlimit | -* | *=*) ;; *) echo "$word"; return ;; esac
     done
 }
 

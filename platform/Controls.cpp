@@ -4,9 +4,9 @@
 #include "FormReader.h"
 #include "Forms.h"
 #include "FramePacer.h"
+#include "TextBox.h"
 #include "Tuning.h"
 #include "UiThread.h"
-#include "workarounds/EmptyClipboardPaste.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -247,11 +247,16 @@ private:
 }  // namespace
 
 TMemo::TMemo(TComponent* AOwner)
-    : TControl(AOwner, new EmptyClipboardPasteEdit),
+    : TControl(AOwner, new TextBox),
       edit_(static_cast<QPlainTextEdit*>(Widget())),
       lines_(std::make_unique<MemoLines>(edit_, PacerOf(AOwner))),
       Lines(lines_.get())
 {
+    // A paste refused is told in the application's error box, once the paste is over.
+    static_cast<TextBox*>(edit_)->OnPasteRefused = [](const QString& message) {
+        if (Application)
+            Application->ShowExceptionLater(Exception(AnsiString(message.toStdString())));
+    };
     edit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -76,7 +76,9 @@ public:
 // the text at once, and on screen, scrolled into view, from the window's next frame on: the
 // box lays out, scrolls and paints once per frame, not once per line. What Lines does is
 // not the person's editing: Undo and Redo never take it back, nor anything typed before it.
-// A paste from a clipboard that nobody owns pastes nothing.
+// A paste takes the data's plain text without its NUL characters, and pastes nothing from a
+// clipboard that nobody owns; one of more than TextBox::MaxPaste characters is refused, and
+// said so in the application's error box (TextBox.h).
 class TMemo : public TControl {
 public:
     static constexpr const char* ClassNameText = "TMemo";

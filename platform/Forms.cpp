@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QWindow>
 
@@ -58,11 +59,16 @@ protected:
         form_.Close();
     }
 
-    // The first time the window is on screen the window manager has framed it: now its
-    // outer size can be fitted to the description, where the frame was not known before.
+    // As the native window is first shown, before it is mapped, Qt has given it the place and
+    // size of -geometry or -qwindowgeometry, if either was given: it is placed and fitted again.
+    // The first time the window is on screen the window manager has framed it: now its outer
+    // size can be fitted to the description, where the frame was not known before.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        if (watched == windowHandle() && event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            form_.PlaceBeforeFirstMap();
+        } else if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
             windowHandle()->removeEventFilter(this);
             form_.FitWindow(windowHandle()->frameMargins());
         }
@@ -71,6 +77,7 @@ protected:
 
 private:
     TCustomForm& form_;
+    bool shown_ = false;
     QWidget* clientArea_;
     FramePacer* pacer_;
 };
@@ -116,6 +123,11 @@ void SayIfCaptionsShowAsBoxes(const QMainWindow& window)
 TCustomForm::TCustomForm(TComponent* AOwner) : TComponent(AOwner), window_(new FormWindow(*this))
 {
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    // A form is laid out as its description places it, left to right, in a right-to-left
+    // desktop language too: its controls keep their places and its captions are its own, and
+    // only the menu bar would follow Qt's mirroring. Qt's own windows, the text box's context
+    // menu and the error box, still follow the desktop's language and direction.
+    window_->setLayoutDirection(Qt::LeftToRight);
 }
 
 TCustomForm::~TCustomForm()
@@ -271,33 +283,72 @@ void TCustomForm::FitWindow(const QMargins& frame)
         window_->resize(size);
 }
 
+// Where a window framed at that place goes: there if it fits in the work area of the screen
+// it is on (of the primary screen if it is on none), else moved in as little as it needs; a
+// window larger than the work area keeps its top left corner, and so its title bar, in it. The
+// window's size stays: it is never made smaller than its controls need.
+QPoint TCustomForm::OnScreen(QPoint framePosition) const
+{
+    const QSize outer = window_->size().grownBy(frame_);
+    const QRect wanted(framePosition, outer);
+    QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(wanted.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return framePosition;
+    const QRect area = screen->availableGeometry();
+    const auto within = [](int at, int length, int start, int room) {
+        return length >= room ? start : std::clamp(at, start, start + room - length);
+    };
+    return {within(wanted.x(), outer.width(), area.x(), area.width()),
+            within(wanted.y(), outer.height(), area.y(), area.height())};
+}
+
+// Qt places the native window by -geometry and -qwindowgeometry, and sizes it by them, as it
+// first shows it: the window keeps its own size and is placed again from where Qt put it.
+// QWindow::resize takes the window's place for its inside's, so the frame is placed after it.
+// On Wayland the compositor places the window.
+void TCustomForm::PlaceBeforeFirstMap()
+{
+    QWindow* native = window_->windowHandle();
+    const QPoint asked = native->framePosition();
+    if (native->size() != window_->size())
+        native->resize(window_->size());
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        native->setFramePosition(OnScreen(asked));
+}
+
 void TCustomForm::Show()
 {
     const bool first = !window_->windowHandle();
     if (first) {
-        window_->move(left_, top_);
         // The window's least size comes from its layout. Set now, while the window has no
         // native window, it is not set again while the window is being shown, when a platform
         // without size hints (offscreen) would warn that it cannot pass it on.
         window_->ensurePolished();
         window_->layout()->activate();
-        // On X11 the window manager says before the first map how wide a frame it will give
-        // the window, which then opens once at its final size; elsewhere the first Expose
-        // fits it.
         FitWindow(QMargins());
+        window_->move(OnScreen(QPoint(left_, top_)));
+        // On X11 the window manager says before the first map how wide a frame it will give
+        // the window, which then opens once at its final size and place; elsewhere the first
+        // Expose fits it.
         if (const std::optional<QMargins> frame = FrameBeforeFirstMap(window_)) {
-            FitWindow(*frame);
+            frame_ = *frame;
+            FitWindow(frame_);
             // The native window, still unmapped, is given the same size and is placed by its
             // frame, as the description places the window; showing it then changes neither.
             window_->windowHandle()->resize(window_->size());
-            window_->windowHandle()->setFramePosition(QPoint(left_, top_));
+            window_->windowHandle()->setFramePosition(OnScreen(QPoint(left_, top_)));
         }
         SetX11IconName(window_);  // before the first map, when taskbars read it
         SayIfCaptionsShowAsBoxes(*window_);
+        // The native window exists before it is shown, so that the window sees it shown.
+        window_->winId();
+        window_->windowHandle()->installEventFilter(window_);
     }
     window_->show();
-    if (first)
-        window_->windowHandle()->installEventFilter(window_);
     // On Wayland, where Qt draws the frame itself, it knows the frame's width once the window
     // is shown, before the compositor asks for the first frame: fitted now, the window's first
     // frame has the described outer size.

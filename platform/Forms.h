@@ -8,9 +8,11 @@
 #include "Events.h"
 #include "FormReader.h"
 
+#include <QMargins>
+#include <QPoint>
+
 #include <string_view>
 
-class QMargins;
 class QWidget;
 class TControl;
 class TMainMenu;
@@ -49,6 +51,8 @@ private:
     friend class FormWindow;
     void ApplyFont();
     void FitWindow(const QMargins& frame);
+    QPoint OnScreen(QPoint framePosition) const;
+    void PlaceBeforeFirstMap();
 
     struct FontDescription {
         AnsiString name;
@@ -63,6 +67,7 @@ private:
     std::vector<TControl*> tabOrder_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // the outer frame, as described
     int pixelsPerInch_ = 96;                           // of the screen it was described on
+    QMargins frame_;  // the window manager's frame, as far as it is known before the first map
     FontDescription font_;
 };
 

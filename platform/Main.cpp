@@ -17,6 +17,10 @@
 namespace {
 
 const int ShowNormal = 1;
+// The threads Qt starts of its own before a run can begin: the platform's event reader (xcb)
+// as it starts, and the session bus's as the window is made. Qt 6.8 reports a reader thread
+// that cannot start and goes on; Qt 6.4 waits for ever for a bus thread that cannot.
+const int QtStartUpThreads = 2;
 
 }  // namespace
 
@@ -40,7 +44,7 @@ int main(int argc, char* argv[])
         return what.has_value();
     };
     const QtPlatforms platforms = PlatformsToTry(options);
-    if (missing(MissingDescriptors(platforms.names)) || missing(MissingThread()) ||
+    if (missing(MissingDescriptors(platforms.names)) || missing(MissingThreads(QtStartUpThreads)) ||
         missing(MissingPlatformPlugin(platforms)) || missing(MissingDesktop(options, platforms)))
         return 1;
     ApplyCommandLine(options);
@@ -50,7 +54,7 @@ int main(int argc, char* argv[])
     // Qt's start-up has taken its share of memory: a thread that cannot start now would be
     // the one Qt starts as the window is made, for the session bus, and Qt would wait for it
     // for ever.
-    if (missing(MissingThread()))
+    if (missing(MissingThreads(1)))
         return 1;
 
     // What is left is the program's, but WinMain reads nothing of it.

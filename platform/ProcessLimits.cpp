@@ -4,14 +4,21 @@
 
 #include <system_error>
 #include <thread>
+#include <vector>
 
-std::optional<std::string> MissingThread()
+std::optional<std::string> MissingThreads(int count)
 {
+    // Each with the stack every thread gets, as Qt's own do; all alive at once.
+    std::vector<std::thread> threads;
     try {
-        // With the stack every thread gets, as Qt's own do.
-        std::thread([] {}).join();
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([] {});
+        for (std::thread& thread : threads)
+            thread.join();
         return std::nullopt;
     } catch (const std::system_error& e) {
+        for (std::thread& thread : threads)
+            thread.join();
         return "no thread can be started (" + e.code().message() +
                "), and Qt needs threads for the window; ulimit -u and ulimit -v say how many and how much memory";
     }

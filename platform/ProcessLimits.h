@@ -14,5 +14,6 @@
 // (USE_POSIX_LIMITS), nothing.
 std::optional<std::string> MissingDescriptors(const QStringList& platforms);
 
-// If no thread can be started now (ulimit -u, ulimit -v), why, in words for a one-line message.
-std::optional<std::string> MissingThread();
+// If `count` threads cannot run at once now (ulimit -u, ulimit -v), why, in words for a
+// one-line message.
+std::optional<std::string> MissingThreads(int count);

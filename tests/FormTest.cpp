@@ -14,7 +14,9 @@
 #include <QAction>
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -121,6 +123,47 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.Window()));
         const QSize outer = Described("Form1").rect.size();
         WAIT_FOR(form.Window()->frameGeometry().size() == QSize(scaled(outer.width()), scaled(outer.height())));
+    }
+
+    // The window opens on the screen: at the described place where it fits in the screen's
+    // work area, else moved in as little as it needs, at the described size; one larger than
+    // the work area keeps its top left corner in it.
+    void theWindowOpensOnTheScreen_data()
+    {
+        QTest::addColumn<QPoint>("described");
+        QTest::addColumn<QSize>("size");
+        const QSize outer = Described("Form1").rect.size();
+        QTest::newRow("as described") << Described("Form1").rect.topLeft() << outer;
+        QTest::newRow("above and left of the screen") << QPoint(-500, -500) << outer;
+        QTest::newRow("below and right of it") << QPoint(5000, 5000) << outer;
+        QTest::newRow("across its right edge") << QPoint(700, 100) << outer;
+        QTest::newRow("larger than the screen") << QPoint(100, 100) << QSize(3000, 2000);
+    }
+    void theWindowOpensOnTheScreen()
+    {
+        QFETCH(QPoint, described);
+        QFETCH(QSize, size);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(Described("Form1").rect.size().width() < area.width() && 3000 > area.width());
+        std::string text = Edited("Left = 427", QString("Left = %1").arg(described.x()));
+        for (const auto& [from, to] : {std::pair("Top = 338", QString("Top = %1").arg(described.y())),
+                                       std::pair("Width = 164", QString("Width = %1").arg(size.width())),
+                                       std::pair("Height = 228", QString("Height = %1").arg(size.height()))}) {
+            const std::string edited = text;
+            QVERIFY(WithFault({"", from, qPrintable(to), ""}, text));
+            QVERIFY(text != edited || QString(from) == to);
+        }
+        TSampleForm form(nullptr, text);
+        form.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.Window()));
+        const auto within = [](int at, int length, int start, int room) {
+            return length >= room ? start : std::clamp(at, start, start + room - length);
+        };
+        const QRect expected(QPoint(within(described.x(), size.width(), area.x(), area.width()),
+                                    within(described.y(), size.height(), area.y(), area.height())),
+                             size);
+        RunUntil([&] { return form.Window()->frameGeometry() == expected; }, 2000);
+        QCOMPARE(form.Window()->frameGeometry(), expected);
     }
 
     void objectsNestedTooDeepAreRefused()

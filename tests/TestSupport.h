@@ -1,15 +1,19 @@
 #pragma once
 // Shared by the test programs: a main that runs on Qt's offscreen platform unless told
-// otherwise, the check that no worker thread is left, and a watcher that reads and dismisses
-// error boxes.
+// otherwise, the check that no worker thread is left, a watcher that reads and dismisses
+// error boxes, and a text box's context menu opened as a right click opens it.
 
 #include "Thread.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -135,6 +139,51 @@ protected:
 private:
     QWidget* const widget_;
     const std::function<void()> seen_;
+};
+
+// A text box's own context menu, opened at its middle as a right click opens it, and closed
+// when this goes; Qt names its standard items "edit-undo", "edit-redo", "edit-paste", ... A popup
+// raises itself and grabs the keyboard, which the offscreen platform cannot do and says so
+// each time: those two lines are left out of the test's output while the menu is open.
+class ContextMenu {
+public:
+    explicit ContextMenu(QPlainTextEdit* edit)
+    {
+        previousHandler_ = qInstallMessageHandler(&LeaveOutPopupWarnings);
+        const QPoint at = edit->viewport()->rect().center();
+        // The pointer is put where the menu is asked for, as a person's right click puts it:
+        // with the pointer left elsewhere, Qt 6.8's menu closed on the click below without
+        // carrying out the item (Qt 6.4's carried it out).
+        QTest::mouseMove(edit->viewport(), at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(edit->viewport(), &event);
+        menu_ = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+    ~ContextMenu()
+    {
+        if (menu_)
+            menu_->close();
+        qInstallMessageHandler(previousHandler_);
+    }
+    QMenu* Menu() const { return menu_; }
+    QAction* Item(const char* name) const { return menu_ ? menu_->findChild<QAction*>(name) : nullptr; }
+    // Clicks the item, as a person does; a disabled item takes no click.
+    void Choose(QAction* item) const
+    {
+        QTest::mouseClick(menu_, Qt::LeftButton, {}, menu_->actionGeometry(item).center());
+    }
+
+private:
+    static void LeaveOutPopupWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && (message == QLatin1String("This plugin does not support raise()") ||
+                                     message == QLatin1String("This plugin does not support grabbing the keyboard")))
+            return;
+        previousHandler_(type, context, message);
+    }
+
+    static inline QtMessageHandler previousHandler_ = nullptr;
+    QPointer<QMenu> menu_;
 };
 
 // Before the QApplication: Qt's offscreen platform unless told otherwise, and, outside a

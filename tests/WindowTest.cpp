@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "Signals.h"
+#include "TextBox.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -11,11 +12,13 @@
 #include "SampleForm.h"
 #include "TestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -37,6 +40,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
+#include <new>
+#include <random>
 #include <vector>
 
 namespace {
@@ -90,52 +96,6 @@ QWidget* Window()
     return Form1->Window();
 }
 
-// The list's own context menu, opened at its middle as a right click opens it, and closed when
-// this goes; Qt names its standard items "edit-undo", "edit-redo", "edit-paste", ... A popup
-// raises itself and grabs the keyboard, which the offscreen platform cannot do and says so
-// each time: those two lines are left out of the test's output while the menu is open.
-class ContextMenu {
-public:
-    ContextMenu()
-    {
-        previousHandler_ = qInstallMessageHandler(&LeaveOutPopupWarnings);
-        QPlainTextEdit* edit = Form1->Memo1->Edit();
-        const QPoint at = edit->viewport()->rect().center();
-        // The pointer is put where the menu is asked for, as a person's right click puts it:
-        // with the pointer left elsewhere, Qt 6.8's menu closed on the click below without
-        // carrying out the item (Qt 6.4's carried it out).
-        QTest::mouseMove(edit->viewport(), at);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(edit->viewport(), &event);
-        menu_ = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    }
-    ~ContextMenu()
-    {
-        if (menu_)
-            menu_->close();
-        qInstallMessageHandler(previousHandler_);
-    }
-    QMenu* Menu() const { return menu_; }
-    QAction* Item(const char* name) const { return menu_ ? menu_->findChild<QAction*>(name) : nullptr; }
-    // Clicks the item, as a person does; a disabled item takes no click.
-    void Choose(QAction* item) const
-    {
-        QTest::mouseClick(menu_, Qt::LeftButton, {}, menu_->actionGeometry(item).center());
-    }
-
-private:
-    static void LeaveOutPopupWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (type == QtWarningMsg && (message == QLatin1String("This plugin does not support raise()") ||
-                                     message == QLatin1String("This plugin does not support grabbing the keyboard")))
-            return;
-        previousHandler_(type, context, message);
-    }
-
-    static inline QtMessageHandler previousHandler_ = nullptr;
-    QPointer<QMenu> menu_;
-};
-
 // The keys of a standard action on this platform, and the ones people know it by elsewhere.
 QList<QKeySequence> KeysOf(QKeySequence::StandardKey action, QList<QKeySequence> known)
 {
@@ -150,6 +110,48 @@ void Type(QWidget* widget, const QKeySequence& keys)
     const QKeyCombination key = keys[0];
     QTest::keyClick(widget, key.key(), key.keyboardModifiers());
 }
+
+// Where a text box has broken its text into lines: per block, each line's start, length and
+// place. Every block is laid out first, as the box lays out one it shows.
+QStringList WrappedLines(const QPlainTextEdit* edit)
+{
+    QStringList lines;
+    QAbstractTextDocumentLayout* layout = edit->document()->documentLayout();
+    for (QTextBlock block = edit->document()->firstBlock(); block.isValid(); block = block.next()) {
+        layout->blockBoundingRect(block);
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            lines << QString("block %1 line %2: %3+%4 at %5").arg(block.blockNumber()).arg(i).arg(line.textStart())
+                         .arg(line.textLength()).arg(line.y());
+        }
+    }
+    return lines;
+}
+
+// Text of words of the given lengths, from a small alphabet with the characters that wrapping
+// treats apart: spaces of several kinds, a tab, a hyphen and a slash, a combining accent,
+// Japanese, Hebrew, and characters of very different widths.
+QString RandomText(std::mt19937& random)
+{
+    static const QString alphabet = QString::fromUtf8("abcdeWMil.,-/0\t\u3042\u65e5\u0301\u00a0\u200b\u05d0XYZ");
+    QString text;
+    for (int words = 1 + int(random() % 6); words > 0; --words) {
+        const int length = random() % 3 == 0 ? 60 + int(random() % 400) : 1 + int(random() % 12);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[random() % alphabet.size()];
+        text += ' ';
+    }
+    return text;
+}
+
+// Mime data whose text cannot be read for want of memory, as a clipboard's that is too large.
+class NoMemoryForText : public QMimeData {
+public:
+    QStringList formats() const override { return {"text/plain"}; }
+
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override { throw std::bad_alloc(); }
+};
 
 }  // namespace
 
@@ -195,6 +197,11 @@ class WindowTest : public QObject {
 private slots:
     void init()
     {
+        // A test that closed the window had the application quit while no loop ran (only the
+        // tests that need it run the message loop), after which Qt ends every modal loop, an
+        // error box's included, at once: a loop run to its end clears that.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
         Application = new TApplication;
         Application->CreateForm(&Form1);
         Form1->Show();
@@ -750,7 +757,7 @@ private slots:
         edit->moveCursor(QTextCursor::End);
         const QString before = edit->toPlainText();
         if (path == "context menu") {
-            const ContextMenu menu;
+            const ContextMenu menu(edit);
             QVERIFY(menu.Menu());
             QAction* paste = menu.Item("edit-paste");
             QVERIFY(paste);
@@ -761,6 +768,137 @@ private slots:
         }
         ProcessPending();
         QCOMPARE(edit->toPlainText(), clipboard == "text" ? before + "pasted" : before);
+    }
+
+    // The list breaks its text into lines where Qt's own text box breaks it: at words, and a
+    // word wider than a line anywhere. The same lines for texts of every shape, once set and
+    // again after an edit within the text's last line, and for random texts.
+    void theListWrapsAsQtsOwnTextBox_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString longWord(300, 'x');
+        QTest::newRow("words") << "the list wraps this ordinary text at its words, as every text box does";
+        QTest::newRow("a long word") << longWord;
+        QTest::newRow("short words around a long one") << "ab " + longWord + " cd ef";
+        QTest::newRow("spaces, then a long word") << "    " + longWord;
+        QTest::newRow("many spaces, then a long word") << QString(200, ' ') + longWord;
+        QTest::newRow("two long words") << longWord + "  " + longWord;
+        QTest::newRow("a word just longer than a line") << "words then " + QString(70, 'y') + " and more";
+        QTest::newRow("Japanese") << QString::fromUtf8("日本語の文章には単語の間に空白がないので、どの字の後でも折り返すことができます。");
+        QTest::newRow("long Japanese words") << QString(100, QChar(0x3042)) + " " + QString(100, QChar(0x3042));
+        QTest::newRow("an address") << "https://example.com/" + QString(200, 'q') + "/path?x=1&y=2";
+        QTest::newRow("wide, then narrow letters") << QString(80, 'W') + QString(80, 'i') + " tail";
+        QTest::newRow("tabs around a long word") << "a\t" + longWord + "\tb";
+        QTest::newRow("combining accents") << QString::fromUtf8("e\u0301").repeated(100);
+        QTest::newRow("hyphens") << QString(64, 'a') + "-" + QString(64, 'b') + "-" + QString(64, 'c');
+        QTest::newRow("Hebrew and Latin") << QString::fromUtf8("a\u05d0").repeated(150);
+        QTest::newRow("no-break spaces") << QString::fromUtf8("ab\u00a0").repeated(60);
+        QTest::newRow("several lines") << "first line\n" + longWord + "\n\nlast " + longWord;
+        std::mt19937 random(26);
+        for (int i = 0; i < 60; ++i)
+            QTest::addRow("random %d", i) << RandomText(random);
+    }
+    void theListWrapsAsQtsOwnTextBox()
+    {
+        QFETCH(QString, text);
+        QPlainTextEdit* edit = Form1->Memo1->Edit();
+        QPlainTextEdit qts;
+        qts.setFont(edit->font());
+        qts.setFrameStyle(edit->frameStyle());
+        qts.setLineWrapMode(edit->lineWrapMode());
+        qts.setWordWrapMode(edit->wordWrapMode());
+        qts.setVerticalScrollBarPolicy(edit->verticalScrollBarPolicy());
+        qts.setHorizontalScrollBarPolicy(edit->horizontalScrollBarPolicy());
+        qts.resize(edit->size());
+        qts.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&qts));
+        QCOMPARE(qts.viewport()->width(), edit->viewport()->width());
+
+        for (QPlainTextEdit* box : {edit, &qts})
+            box->setPlainText(text);
+        QCOMPARE(WrappedLines(edit), WrappedLines(&qts));
+        for (QPlainTextEdit* box : {edit, &qts}) {
+            box->moveCursor(QTextCursor::End);
+            box->insertPlainText("zz");
+        }
+        ProcessPending();
+        QCOMPARE(WrappedLines(edit), WrappedLines(&qts));
+        QCOMPARE(edit->document()->lineCount(), qts.document()->lineCount());
+        QCOMPARE(edit->verticalScrollBar()->maximum(), qts.verticalScrollBar()->maximum());
+    }
+
+    // A paste, by any way into the list, takes the data's plain text without its NUL characters,
+    // which would end the text that a screen reader reads; at most TextBox::MaxPaste
+    // (100,000) characters of it, of any shape. A larger one, or one there is no memory for, is refused
+    // with a message in the error box, and the list stays as it was.
+    void aPasteTakesTextWithoutNulUpToItsBound_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");  // "no memory": the data's text cannot be read
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("refusal");
+        const QString unbroken(TextBox::MaxPaste, 'x');
+        const QString words = QString("word ").repeated(TextBox::MaxPaste / 5) + QString(TextBox::MaxPaste % 5, 'w');
+        const QString newlines(TextBox::MaxPaste, '\n');
+        for (const char* path : {"Ctrl+V", "Shift+Insert", "context menu", "drop"}) {
+            QTest::addRow("%s, with NULs", path) << path << QString::fromLatin1("abc\0def\0", 8) << "abcdef" << "";
+            QTest::addRow("%s, only NULs", path) << path << QString::fromLatin1("\0\0", 2) << "" << "";
+            QTest::addRow("%s, as large as it may be, unbroken", path) << path << unbroken << unbroken << "";
+            QTest::addRow("%s, as large as it may be, in words", path) << path << words << words << "";
+            QTest::addRow("%s, as large as it may be, empty lines", path) << path << newlines << newlines << "";
+            QTest::addRow("%s, one character too large", path)
+                << path << unbroken + 'x' << ""
+                << "Not pasted: the text has 100,001 characters, more than the 100,000 that can be pasted at once.";
+            QTest::addRow("%s, no memory for it", path)
+                << path << "no memory" << "" << "Not pasted: there is not enough memory for the text.";
+        }
+    }
+    void aPasteTakesTextWithoutNulUpToItsBound()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        QFETCH(QString, pasted);
+        QFETCH(QString, refusal);
+        QCOMPARE(TextBox::MaxPaste, 100000);
+        QMimeData* data = text == "no memory" ? new NoMemoryForText : new QMimeData;
+        if (text != "no memory")
+            data->setText(text);
+        QPlainTextEdit* edit = Form1->Memo1->Edit();
+        edit->setFocus();
+        MessageBoxWatcher boxes;
+        if (path == "drop") {
+            const std::unique_ptr<QMimeData> dropped(data);
+            QWidget* viewport = edit->viewport();
+            const QPoint at = viewport->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+            QDropEvent drop(at, Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &drop);
+        } else {
+            QGuiApplication::clipboard()->setMimeData(data);
+            if (path == "context menu") {
+                const ContextMenu menu(edit);
+                QAction* paste = menu.Item("edit-paste");
+                QVERIFY(paste);
+                QVERIFY(paste->isEnabled() || pasted.isEmpty());
+                menu.Choose(paste);
+            } else {
+                Type(edit, path == "Ctrl+V" ? QKeySequence(Qt::CTRL | Qt::Key_V) : QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+            }
+        }
+        if (!refusal.isEmpty())
+            WAIT_FOR(!boxes.boxes.isEmpty());
+        ProcessPending();
+        QVERIFY2(edit->toPlainText() == pasted,
+                 qPrintable(QString("the list holds %1 characters, expected %2").arg(edit->toPlainText().size()).arg(pasted.size())));
+        QCOMPARE(boxes.boxes.size(), refusal.isEmpty() ? 0 : 1);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(boxes.boxes[0].text, refusal);
+            QCOMPARE(boxes.boxes[0].title, QString::fromUtf8(Application->Title.c_str()));
+        }
+        QVERIFY(Window()->isVisible());
     }
 
     // Undo and Redo never take back or bring back a line the worker wrote, by any of their
@@ -792,7 +930,7 @@ private slots:
         const QString before = edit->toPlainText();
         if (path == "context menu") {
             for (const char* name : {"edit-undo", "edit-redo", "edit-undo"}) {
-                const ContextMenu menu;
+                const ContextMenu menu(edit);
                 QAction* item = menu.Item(name);
                 QVERIFY2(item, name);
                 QVERIFY2(!item->isEnabled(), name);

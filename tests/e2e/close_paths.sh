@@ -60,9 +60,8 @@ expect_exit_0 10 "after a full run"
 launch "$program" 42 some-file -style Fusion
 wm_close
 expect_exit_0 10 "with arguments"
-# -geometry and -qwindowgeometry place the window, which keeps the form's size (--help says so).
-# Qt gives the window the option's size as it shows it, and the form then fits it as it does
-# when the window first appears: the test waits for that.
+# -geometry and -qwindowgeometry place the window, which keeps the form's size (--help says so);
+# first_map.sh watches it open so, once.
 framed_as() {
     read -r CLIENT_X CLIENT_Y CLIENT_W CLIENT_H < <(client_geometry)
     framed

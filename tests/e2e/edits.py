@@ -10,7 +10,10 @@
 #   - Undo and Redo by Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y and the menu's Undo and Redo, mid-run and
 #     after Stop: no line of the worker's is taken back.
 #   - Paste from a clipboard and a primary selection that another program (xclip) owns: the
-#     text lands in the list, by Ctrl+V, a middle click and the menu's Paste.
+#     text lands in the list, by Ctrl+V, a middle click and the menu's Paste; without the NUL
+#     bytes it holds, so that the reader reads all of it; the most the list takes at once, one
+#     unbroken line, whole; one character more is refused by each of those ways, with the
+#     error box, and the list stays as it was.
 #
 # Every key and click goes through the X server in order, so once a Tab that follows them has
 # moved the focus out of the list, the program has handled them all. 終了 then ends it; the
@@ -21,9 +24,10 @@ import os
 import subprocess
 import sys
 
-from reader import Atspi, Window, counted, fail, lines_of, press, wait_for
+from reader import Atspi, Window, alert_text, counted, dismiss_alert, fail, lines_of, press, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+MAX_PASTE = 100000  # TextBox::MaxPaste, the most characters the list takes in one paste
 
 
 def shown(text):
@@ -106,7 +110,20 @@ def own(selection, text):
 
 def expect_pasted(before, after, text, what):
     if after.count(text) != before.count(text) + 1 or after.replace(text, "", 1) != before:
-        fail(f"{what}: expected '{text}' pasted once into {shown(before)}, the list reads {shown(after)}")
+        fail(f"{what}: expected '{shown(text)[0][:40]}' pasted once into {shown(before)}, the list reads {shown(after)}")
+
+
+def paste_by(memo, how):
+    """Pastes by Ctrl+V, a middle click or the menu's Paste, from inside the list; the focus
+    stays in it."""
+    memo.enter()
+    if how == "Ctrl+V":
+        keys("ctrl+v")
+    elif how == "a middle click":
+        click(memo.x, memo.y, 2)
+    else:
+        click(memo.x, memo.y, 3)
+        keys("p")
 
 
 def main():
@@ -156,10 +173,50 @@ def main():
         server.terminate()
         server.wait()
 
+    # NUL bytes: the list takes the text without them, and the reader reads all that it holds.
+    for how, selection, text in (("Ctrl+V", "clipboard", "abc\0def\0"), ("a middle click", "primary", "\0ghi\0jkl")):
+        server = own(selection, text)
+        before = memo.text()
+        paste_by(memo, how)
+        memo.leave("Button1")
+        after = memo.text()
+        count = Atspi.Text.get_character_count(window.memo)
+        if count != len(after):
+            fail(f"pasted by {how}, the list holds {count} characters, and the reader reads {len(after)} of them")
+        expect_pasted(before, after, text.replace("\0", ""), f"NUL bytes pasted by {how}")
+        server.terminate()
+        server.wait()
+
+    # The most the list takes in one paste, one unbroken line, is taken whole; one character
+    # more is refused, with the error box, and the list stays as it was.
+    servers = [own("clipboard", "x" * MAX_PASTE)]
+    before = memo.text()
+    paste_by(memo, "Ctrl+V")
+    memo.leave("Button1")
+    expect_pasted(before, memo.text(), "x" * MAX_PASTE, "the largest paste")
+    servers[0].terminate()
+    servers[0].wait()
+    servers = [own("clipboard", "y" * (MAX_PASTE + 1)), own("primary", "y" * (MAX_PASTE + 1))]
+    refusal = f"Not pasted: the text has {MAX_PASTE + 1:,} characters, more than the {MAX_PASTE:,} that can be pasted at once."
+    for how in ("Ctrl+V", "a middle click", "the menu's Paste"):
+        before = memo.text()
+        paste_by(memo, how)
+        said = alert_text(sys.argv[1])
+        if said != refusal:
+            fail(f"a paste too large by {how}: the error box says {said!r}, expected {refusal!r}")
+        dismiss_alert(sys.argv[1])
+        memo.leave("Button1")
+        if memo.text() != before:
+            fail(f"a paste too large by {how} changed the list from {shown(before)} to {shown(memo.text())}")
+    for server in servers:
+        server.terminate()
+        server.wait()
+
     press(window.items[0])
     print(f"PASS: the empty clipboard pasted nothing by 4 paths with no run and mid-run ({running} lines "
           f"counted); Undo and Redo by 3 keys and the menu took back no line mid-run nor after Stop; "
-          f"another program's clipboard and primary selection pasted by Ctrl+V, a middle click and the menu")
+          f"another program's clipboard and primary selection pasted by Ctrl+V, a middle click and the menu, "
+          f"without their NULs; {MAX_PASTE:,} characters pasted, one more refused by each way")
 
 
 main()

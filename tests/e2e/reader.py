@@ -20,6 +20,8 @@
 #   reader.py <application> list                     prints the list's text
 #   reader.py <application> alert                    waits for the application's one message
 #                                                     box and prints what it says
+#   reader.py <application> dismiss                  presses that box's button over the bus
+#                                                     and waits until it has gone
 #
 # Focus is named as the window's tests name it: Button1 to Button4, Memo1, "menu bar: Exit1"
 # when the menu bar has the keyboard with its item highlighted, or "window" when no control has
@@ -228,27 +230,45 @@ class Window:
         fail(f"no button or menu item {name} ('{caption}')")
 
 
-def alert_text(name):
-    """What the application's one message box says: the text of its labels, one a line."""
-    def find():
-        app = Window._application(name)
-        alerts = [a for a in descendants(app) if a.get_role() == Atspi.Role.ALERT] if app else []
-        return alerts or None
-    alerts = wait_for(f"a message box of '{name}' on the accessibility bus", find)
+def alerts_of(name):
+    app = Window._application(name)
+    return [a for a in descendants(app) if a.get_role() == Atspi.Role.ALERT] if app else []
+
+
+def the_alert(name):
+    alerts = wait_for(f"a message box of '{name}' on the accessibility bus", lambda: alerts_of(name) or None)
     if len(alerts) != 1:
         fail(f"'{name}' shows {len(alerts)} message boxes")
+    return alerts[0]
+
+
+def alert_text(name):
+    """What the application's one message box says: the text of its labels, one a line."""
+    alert = the_alert(name)
     labels = wait_for("the message box's text",
-                      lambda: [a.get_name() for a in descendants(alerts[0]) if a.get_role() == Atspi.Role.LABEL] or None)
+                      lambda: [a.get_name() for a in descendants(alert) if a.get_role() == Atspi.Role.LABEL] or None)
     return "\n".join(labels)
+
+
+def dismiss_alert(name):
+    """Presses the one button of the application's one message box, and waits until it has gone."""
+    buttons = [a for a in descendants(the_alert(name)) if a.get_role() == Atspi.Role.PUSH_BUTTON]
+    if len(buttons) != 1:
+        fail(f"the message box has {len(buttons)} buttons, expected its one OK")
+    press(buttons[0])
+    wait_for("the message box to close", lambda: not alerts_of(name))
 
 
 def main():
     if len(sys.argv) == 3 and sys.argv[2] == "alert":
         print(alert_text(sys.argv[1]))
         return
+    if len(sys.argv) == 3 and sys.argv[2] == "dismiss":
+        dismiss_alert(sys.argv[1])
+        return
     if len(sys.argv) < 3:
         fail("usage: reader.py <application> flags | wait <flags> [<focus>] | lines | wait-lines <n> | "
-             "press <name> | size | list | alert")
+             "press <name> | size | list | alert | dismiss")
     window = Window(sys.argv[1])
     command, arguments = sys.argv[2], sys.argv[3:]
     if command == "flags" and not arguments:

@@ -8,8 +8,9 @@
 # - the least number of files that may be open at once with which it runs, a screen reader
 #   connected (ProcessLimitsPosix.cpp): the window opens, a run goes, the window closes with
 #   exit code 0; one fewer, one line and exit code 1, and no window;
-# - memory for Qt's start-up but not for one more thread (the one Qt starts for the session bus
-#   as the window is made, which it would wait for for ever): one line and exit code 1.
+# - memory for one thread but not for the two that Qt starts of its own (its platform's event
+#   reader, and the session bus's as the window is made, which Qt 6.4 would wait for for ever):
+#   one line and exit code 1.
 # Usage: start_up.sh <path to thread-sample>
 
 source "$(dirname "$0")/../../harness/desktop.sh"
@@ -94,8 +95,8 @@ env LIMITS="-n 13" "$limited" >"$E2E_TMP/app.log" 2>&1 &
 APP_PID=$!
 refused "under ulimit -n 13" "too few files may be open at once for the window (ulimit -n 13): Qt's platform xcb needs 9 more than the 5 open, and the limit leaves 8"
 
-# Each thread takes a stack of 1 GB: Qt's start-up, with its own thread, fits in 1.5 GB, and
-# no second thread does. The sanitizers cannot start at all with memory so limited.
+# Each thread takes a stack of 1 GB: one fits in 1.5 GB, and no second one does. The
+# sanitizers cannot start at all with memory so limited.
 if [ -z "$sanitized" ]; then
     env LIMITS="-s 1000000 -v 1500000" "$limited" >"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!

@@ -2,9 +2,9 @@
 # The real program on Wayland, under headless Weston: it is a Wayland client whenever a
 # compositor is there, X or no X, and an X one otherwise or when the user asks for X; its
 # app_id is the id of its desktop entry; its window appears at the described outer size from
-# its first frame on, and at scale 2 its buffers are twice that size. Closed with 終了 over
-# the accessibility bus (headless Weston has no keyboard or mouse), or by SIGTERM, it ends
-# with exit code 0.
+# its first frame on, with -geometry too, and at scale 2 its buffers are twice that size.
+# Closed with 終了 over the accessibility bus (headless Weston has no keyboard or mouse), or by
+# SIGTERM, it ends with exit code 0.
 # Usage: wayland_window.sh <path to thread-sample> <desktop entry> <path to last-frame-probe>
 
 source "$(dirname "$0")/wayland.sh"
@@ -37,6 +37,19 @@ for scale in 1 2; do
     buffer="$((Form1_Width * scale))x$((Form1_Height * scale))"
     [ "$(shown_buffers)" = "$buffer" ] || die "$what: the window showed buffers of $(shown_buffers | paste -sd ';'), expected $buffer alone"
     ! grep '^<- wl_display@1\.error(' "$E2E_TMP/wire.log" || die "$what: Weston found a fault in what the program sent"
+done
+
+# -geometry and -qwindowgeometry: the window has the form's size from its first frame on, and
+# Weston, not the program, chooses its place.
+for option in -geometry -qwindowgeometry; do
+    launch_wayland --wire wl-1 "$program" "$option" 400x300+2000000000+2000000000
+    what="with $option 400x300+2000000000+2000000000"
+    [ "${WL_WIDTH}x$WL_HEIGHT" = "$size" ] || die "$what: Weston shows the window as ${WL_WIDTH}x$WL_HEIGHT, expected $size"
+    reader wait 1000 || die "$what: the window cannot be read over the accessibility bus"
+    reader press Exit1
+    expect_exit_0 10 "$what, after $Exit1_Caption"
+    [ "$(told_geometry)" = "0, 0, $Form1_Width, $Form1_Height" ] ||
+        die "$what: the window's geometry was $(told_geometry | paste -sd ';'), expected 0, 0, $Form1_Width, $Form1_Height alone"
 done
 
 # Closed in the middle of a run, which repaints the window at every line, the program ends
@@ -111,4 +124,4 @@ for case in "${cases[@]}"; do
     expect_exit_0 10 "$what"
 done
 
-echo "PASS: app_id $id, $size from the first frame, buffers of $size at scale 1 and twice that at scale 2; closed mid-run 3 times by $Exit1_Caption and once by SIGTERM ($last_frame for the last frame); Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"
+echo "PASS: app_id $id, $size from the first frame, with -geometry too, buffers of $size at scale 1 and twice that at scale 2; closed mid-run 3 times by $Exit1_Caption and once by SIGTERM ($last_frame for the last frame); Wayland chosen in ${#cases[@]} settings as expected; each ended with exit code 0"
