@@ -37,9 +37,10 @@
 // (bench-reader, Reader.cpp) asks it; every other figure runs without it.
 //
 // Options, with their defaults:
-//   --reps N         repetitions of the full run, input delay, Pause and Stop, screen reader
-//                    and idle figures (7)
-//   --long-reps N    repetitions of the paced runs, growth, memory and paste, the slow ones (5)
+//   --reps N         repetitions of the full run, input delay, Pause and Stop, screen reader,
+//                    idle and trace figures (7)
+//   --long-reps N    repetitions of the paced runs, growth, memory, paste and the trace's
+//                    memory, the slow ones (5)
 //   --trials N       Pause trials, and as many Stop trials, per contender and platform (100)
 //   --lines N        the growth figure's count (500000)
 //   --runs N         full runs, and as many Pause-then-Stop cycles, for memory (100)
