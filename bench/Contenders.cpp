@@ -10,6 +10,7 @@
 #include "Unit2.h"
 
 #include "SampleForm.h"
+#include "ThreadProbe.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -92,7 +93,7 @@ void Product::PressStop() { Click(Form1->Button2->Widget()); }
 void Product::PressPause() { Click(Form1->Button3->Widget()); }
 void Product::PressResume() { Click(Form1->Button4->Widget()); }
 bool Product::Active() const { return Form1->Thread; }
-bool Product::Held() const { return Form1->Thread && Form1->Thread->Parked(); }
+bool Product::Held() const { return Form1->Thread && ThreadProbe::Parked(Form1->Thread); }
 
 // ---- Peer
 

@@ -10,9 +10,10 @@
 
 #include "TextBox.h"
 #include "Thread.h"
+#include "ThreadProbe.h"
 #include "Trace.h"
 #include "Tuning.h"
-#include "UiThread.h"
+#include "WorkerControl.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -63,7 +64,7 @@ double Without(Bench& b, const std::string& which)
         return off(Tuning::PaceFrames, false);
     if (which == Name::NoCatchUp)
         return off(Tuning::CatchUpPerFrame, false);
-    return off(Tuning::Watch, std::chrono::microseconds(0));
+    return off(Tuning::WatchBeforeSleep, std::chrono::microseconds(0));
 }
 
 // The full run, against the floor and the peer, and again with each of the product's
@@ -294,9 +295,9 @@ void Idle(Bench& b, int, const Emit& record)
 void PacedRun(Bench& b, int, const Emit& record)
 {
     for (int pace : b.options.paces) {
-        UiThread::SetPace(std::chrono::nanoseconds(1'000'000'000LL / pace));
+        WorkerControl::SetPace(std::chrono::nanoseconds(1'000'000'000LL / pace));
         const double ms = b.product.FullRun(int(2 * Name::PacedDueMs(pace)) + 60000);
-        UiThread::SetPace(std::chrono::nanoseconds(0));
+        WorkerControl::SetPace(std::chrono::nanoseconds(0));
         record(Name::Paced(pace), Name::Product, "ms", ms);
         Settle();
     }
@@ -358,7 +359,7 @@ void Memory(Bench& b, int, const Emit& record)
     record(Name::ThreadsBefore, Name::Product, "", threads);
     for (int run = 1; run <= b.options.runs; ++run) {
         b.product.FullRun();
-        leftBehind += TThread::RunningCount() != 0;
+        leftBehind += ThreadProbe::RunningCount() != 0;
         if (run == 1 || run == 10 || run == b.options.runs)
             record(Name::MemoryAfterRuns(run), Name::Product, "MiB", MiB(ResidentKiB()));
     }
@@ -370,7 +371,7 @@ void Memory(Bench& b, int, const Emit& record)
         RunUntil([&] { return b.product.Held(); }, "a paused worker was never held");
         b.product.PressStop();
         RunUntil([&] { return !b.product.Active(); }, "a paused worker did not end on Stop");
-        leftBehind += TThread::RunningCount() != 0;
+        leftBehind += ThreadProbe::RunningCount() != 0;
     }
     record(Name::MemoryAfterCycles(b.options.runs), Name::Product, "MiB", MiB(ResidentKiB()));
     record(Name::ThreadsLeftBehind, Name::Product, "", leftBehind);

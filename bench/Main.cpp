@@ -4,7 +4,7 @@
 // Figures, each repeated and reported as median [smallest – largest] (Figures.cpp):
 //   full run       Start click to end row, 5,001 lines; the floor is 5,001 bare round trips
 //                  between two threads plus 5,001 bare appends to the same text box; the
-//                  product again with each of its optimisations turned off (platform/Tuning.h);
+//                  product again with each of its optimisations turned off (platform/base/Tuning.h);
 //                  the UI thread's longest piece of work in a run
 //   input delay    a posted key's wait for its handler during runs: median, p99, max
 //   pause, stop    lines that land after a Pause or Stop click at a random moment

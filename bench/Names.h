@@ -27,7 +27,7 @@ inline const std::string Floor = "floor";
 inline const std::string RoundTrips = "floor: round trips";
 inline const std::string BareAppends = "floor: bare appends";
 inline const std::string LayerAppends = "floor: our bare appends";
-// The product with one of its optimisations turned off (platform/Tuning.h).
+// The product with one of its optimisations turned off (platform/base/Tuning.h).
 inline const std::string NoFramePacer = "product, no frame pacer";
 inline const std::string NoCatchUp = "product, no per-frame catch-up";
 inline const std::string NoWatch = "product, no watch";

@@ -167,7 +167,7 @@ private slots:
         QTest::mouseClick(Form1->Button1->Widget(), Qt::LeftButton);
         WAIT_FOR(Form1->Memo1->Edit()->blockCount() >= 50);
         QTest::mouseClick(Form1->Button3->Widget(), Qt::LeftButton);
-        WAIT_FOR(Form1->Thread->Parked());
+        WAIT_FOR(ThreadProbe::Parked(Form1->Thread));
         ProcessPending();
         const QString shown = Form1->Memo1->Edit()->toPlainText();
         QVERIFY(shown.startsWith("0\n1\n2\n"));

@@ -2,7 +2,7 @@
 // named in one line, and mistakes named in one line with exit code 1.
 
 #include "CommandLine.h"
-#include "UiThread.h"
+#include "WorkerControl.h"
 
 #include <QDir>
 #include <QFile>
@@ -226,10 +226,10 @@ private slots:
         CommandLine options;
         options.pace = 500;
         ApplyCommandLine(options);
-        QCOMPARE(UiThread::Pace(), nanoseconds(milliseconds(2)));
+        QCOMPARE(WorkerControl::Pace(), nanoseconds(milliseconds(2)));
         options.pace = UINT64_MAX;
         ApplyCommandLine(options);
-        QCOMPARE(UiThread::Pace(), nanoseconds(0));
+        QCOMPARE(WorkerControl::Pace(), nanoseconds(0));
     }
 };
 

@@ -17,5 +17,5 @@ inline QString Flags()
 
 // The worker's changes to the window, counted from 0: it empties the list, writes its 5001
 // lines, and then sets the four buttons of its end row, one change each. The change that sets
-// Start is EndRowChange, Resume's EndRowChange + 3 (the tests' gate, TThread::SetGate).
+// Start is EndRowChange, Resume's EndRowChange + 3 (the tests' gate, ThreadProbe::SetGate).
 constexpr long EndRowChange = 1 + 5001;

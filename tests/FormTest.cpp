@@ -50,6 +50,8 @@ private slots:
         Application = nullptr;
     }
 
+    // It names every class a description may name, each made from its registration
+    // (ComponentClass.h).
     void theSampleDescriptionLoadsAndBindsItsHandlers()
     {
         QVERIFY(!SampleText().empty());

@@ -205,7 +205,7 @@ private slots:
         QTest::mouseClick(Form1->Button1->Widget(), Qt::LeftButton);
         WAIT_FOR(Form1->Memo1->Edit()->blockCount() >= 60);
         QTest::mouseClick(Form1->Button3->Widget(), Qt::LeftButton);
-        WAIT_FOR(Form1->Thread && Form1->Thread->Parked());
+        WAIT_FOR(Form1->Thread && ThreadProbe::Parked(Form1->Thread));
         ProcessPending();
         // The window paints at most once per frame, so a repaint asked for now may wait for
         // the next one; all that is marked dirty is painted in that one frame. The grab below

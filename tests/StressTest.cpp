@@ -383,15 +383,15 @@ private:
             const int at = Pick(4);
             log_ << (stopped ? QString("wait until the stopped worker's next change")
                              : QString("wait until end-row change %1").arg(at));
-            Form1->Thread->SetGate(stopped ? 0 : EndRowChange + at);
-            Check(RunUntil([] { return !Form1->Thread || Form1->Thread->AtGate(); }), "the worker never got there");
+            ThreadProbe::SetGate(Form1->Thread, stopped ? 0 : EndRowChange + at);
+            Check(RunUntil([] { return !Form1->Thread || ThreadProbe::AtGate(Form1->Thread); }), "the worker never got there");
             gated_ = true;
             return;
         }
         if (gated_) {
             log_ << "the worker goes on";
             if (Form1->Thread)
-                Form1->Thread->SetGate(-1);
+                ThreadProbe::SetGate(Form1->Thread, -1);
             gated_ = false;
         }
         if (kind == 0) {
@@ -405,7 +405,7 @@ private:
             RunUntil([&] { return Form1->Memo1->Edit()->blockCount() >= target || !Form1->Thread; });
         } else if (kind == 2 && model_.worker() == Model::Worker::Held) {
             log_ << "wait until held";
-            Check(RunUntil([] { return Form1->Thread && Form1->Thread->Parked(); }), "the worker was never held");
+            Check(RunUntil([] { return Form1->Thread && ThreadProbe::Parked(Form1->Thread); }), "the worker was never held");
             ProcessPending();
         } else if (model_.worker() == Model::Worker::Running || model_.worker() == Model::Worker::Ending) {
             log_ << "wait for the worker to end";
@@ -501,8 +501,8 @@ int main(int argc, char** argv)
         Application->Run();
         delete Application;  // the exit processing
         Application = nullptr;
-        if (failure.isEmpty() && TThread::RunningCount() != 0)
-            failure = QString("%1 worker threads are left after the exit processing").arg(TThread::RunningCount());
+        if (failure.isEmpty() && ThreadProbe::RunningCount() != 0)
+            failure = QString("%1 worker threads are left after the exit processing").arg(ThreadProbe::RunningCount());
         ++totals.sequences;
         if (!failure.isEmpty()) {
             std::printf("FAIL: seed %llu: %s\nsteps:\n", static_cast<unsigned long long>(seed), qPrintable(failure));

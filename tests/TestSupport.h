@@ -3,7 +3,7 @@
 // otherwise, the check that no worker thread is left, a watcher that reads and dismisses
 // error boxes, and a text box's context menu opened as a right click opens it.
 
-#include "Thread.h"
+#include "ThreadProbe.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -24,12 +24,12 @@
 #include <thread>
 #include <utility>
 
-// The layer's own count of its running worker threads (TThread::RunningCount), not the
+// The layer's own count of its running worker threads (ThreadProbe::RunningCount), not the
 // process's threads: the toolkit starts and ends threads of its own, more of them in newer
 // releases, and a check on their number would fail while the program is fine.
 #define VERIFY_RUNNING_WORKERS(n)                                                            \
-    QVERIFY2(TThread::RunningCount() == (n),                                                 \
-             qPrintable(QString("%1 worker threads running, expected %2").arg(TThread::RunningCount()).arg(n)))
+    QVERIFY2(ThreadProbe::RunningCount() == (n),                                                 \
+             qPrintable(QString("%1 worker threads running, expected %2").arg(ThreadProbe::RunningCount()).arg(n)))
 
 // Runs the UI thread's event loop, as the program's own loop would, until done() holds or
 // timeoutMs have passed; returns done(). (QTest's QTRY_ macros sleep between two passes of

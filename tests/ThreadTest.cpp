@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Thread.h"
 #include "UiThread.h"
+#include "WorkerControl.h"
 
 #include "TestSupport.h"
 
@@ -82,7 +83,7 @@ private slots:
 
     void cleanup()
     {
-        UiThread::SetPace(std::chrono::nanoseconds(0));
+        WorkerControl::SetPace(std::chrono::nanoseconds(0));
         delete Application;
         Application = nullptr;
         VERIFY_RUNNING_WORKERS(0);  // no worker thread is left behind
@@ -169,10 +170,10 @@ private slots:
         worker->Suspend();
         const std::size_t atPause = landed.size();
         QVERIFY(worker->Suspended);
-        WAIT_FOR(worker->Parked());
+        WAIT_FOR(ThreadProbe::Parked(worker));
         ProcessPending();
         QVERIFY2(landed.size() <= atPause + 1, "at most the change under way lands after Suspend");
-        QVERIFY(worker->Parked());
+        QVERIFY(ThreadProbe::Parked(worker));
 
         worker->Resume();
         QVERIFY(!worker->Suspended);
@@ -187,7 +188,7 @@ private slots:
         worker->FreeOnTerminate = true;
         worker->Suspend();  // and once more
         worker->Resume();
-        WAIT_FOR(worker->Parked());
+        WAIT_FOR(ThreadProbe::Parked(worker));
         QVERIFY(worker->Suspended);
         QVERIFY(!worker->started);
 
@@ -224,7 +225,7 @@ private slots:
             WAIT_FOR(landed.size() >= 10);
             worker->Suspend();
         }
-        WAIT_FOR(worker->Parked());
+        WAIT_FOR(ThreadProbe::Parked(worker));
         const std::size_t atDisposal = landed.size();
         VERIFY_RUNNING_WORKERS(1);
         delete worker;
@@ -379,7 +380,7 @@ private slots:
         running->Resume();
         auto* held = new Counter(10, heldLanded);
         held->FreeOnTerminate = true;
-        WAIT_FOR(landed.size() >= 10 && held->Parked());
+        WAIT_FOR(landed.size() >= 10 && ThreadProbe::Parked(held));
 
         UiThread::Close();
         const std::size_t atClose = landed.size();
@@ -403,14 +404,14 @@ private slots:
         using namespace std::chrono;
         const auto pace = milliseconds(5);
         constexpr int Changes = 30;
-        UiThread::SetPace(pace);
+        WorkerControl::SetPace(pace);
         std::vector<int> landed;
         std::vector<steady_clock::time_point> due(Changes), carried(Changes);
         TWeak<Counter> worker = new Counter(Changes, landed);
         Counter* counter = worker.get();
         worker->duringChange = [&](int i) {
             carried[i] = steady_clock::now();
-            due[i] = counter->LastDue();  // the worker waits for this change: it is alive
+            due[i] = ThreadProbe::LastDue(counter);  // the worker waits for this change: it is alive
             while (i == 10 && steady_clock::now() < carried[i] + 4 * pace) {
                 // a late change: the UI thread is busy for four intervals
             }
@@ -435,19 +436,19 @@ private slots:
         using namespace std::chrono;
         const auto pace = milliseconds(5);
         constexpr int Changes = 20, HeldBefore = 8;
-        UiThread::SetPace(pace);
+        WorkerControl::SetPace(pace);
         std::vector<int> landed;
         std::vector<steady_clock::time_point> due(Changes);
         TWeak<Counter> worker = new Counter(Changes, landed);
         Counter* counter = worker.get();
-        worker->duringChange = [&](int i) { due[i] = counter->LastDue(); };
+        worker->duringChange = [&](int i) { due[i] = ThreadProbe::LastDue(counter); };
         worker->FreeOnTerminate = true;
-        worker->SetGate(HeldBefore);
+        ThreadProbe::SetGate(worker, HeldBefore);
         worker->Resume();
-        WAIT_FOR(worker->AtGate());
+        WAIT_FOR(ThreadProbe::AtGate(worker));
         worker->Suspend();
-        worker->SetGate(-1);
-        WAIT_FOR(worker->Parked());
+        ThreadProbe::SetGate(worker, -1);
+        WAIT_FOR(ThreadProbe::Parked(worker));
         // Held past the moment the whole run would have been over on its first schedule.
         const steady_clock::time_point firstEnd = due[0] + Changes * pace;
         WAIT_FOR(steady_clock::now() > firstEnd);
@@ -476,7 +477,7 @@ private slots:
     void aWorkerWaitingForItsTurnAnswersAtOnce()
     {
         QFETCH(QString, what);
-        UiThread::SetPace(std::chrono::hours(1));
+        WorkerControl::SetPace(std::chrono::hours(1));
         std::vector<int> landed;
         TWeak<Counter> worker = new Counter(1000, landed);
         worker->FreeOnTerminate = true;
@@ -484,7 +485,7 @@ private slots:
         WAIT_FOR(landed.size() == 1);  // the first change has no turn to wait for
         if (what == "Suspend") {
             worker->Suspend();
-            WAIT_FOR(worker->Parked());
+            WAIT_FOR(ThreadProbe::Parked(worker));
             QCOMPARE(landed.size(), std::size_t(1));
             delete worker.get();
         } else if (what == "Terminate") {
@@ -517,32 +518,32 @@ private slots:
         std::vector<int> landed;
         TWeak<Counter> worker = new Counter(20, landed);
         worker->FreeOnTerminate = true;
-        worker->SetGate(5);
+        ThreadProbe::SetGate(worker, 5);
         worker->Resume();
-        WAIT_FOR(worker->AtGate());
+        WAIT_FOR(ThreadProbe::AtGate(worker));
         ProcessPending();
         QVERIFY(IsCount(landed, 5));
         QVERIFY(!worker->Suspended);
 
         worker->Suspend();  // held there, and back at the gate after Resume
-        WAIT_FOR(worker->Parked());
-        QVERIFY(!worker->AtGate());
+        WAIT_FOR(ThreadProbe::Parked(worker));
+        QVERIFY(!ThreadProbe::AtGate(worker));
         worker->Resume();
-        WAIT_FOR(worker->AtGate());
-        worker->SetGate(8);  // moved on: exactly the changes before it land
-        WAIT_FOR(landed.size() == 8 && worker->AtGate());
+        WAIT_FOR(ThreadProbe::AtGate(worker));
+        ThreadProbe::SetGate(worker, 8);  // moved on: exactly the changes before it land
+        WAIT_FOR(landed.size() == 8 && ThreadProbe::AtGate(worker));
         ProcessPending();
         QVERIFY(IsCount(landed, 8));
 
         if (then == "open") {
-            worker->SetGate(-1);
+            ThreadProbe::SetGate(worker, -1);
             WAIT_FOR(!worker);
             QVERIFY(IsCount(landed, 20));
         } else if (then == "Terminate") {
             worker->Terminate();
             ProcessPending();
-            QVERIFY2(worker->AtGate(), "a worker told to stop passed the gate");
-            worker->SetGate(-1);
+            QVERIFY2(ThreadProbe::AtGate(worker), "a worker told to stop passed the gate");
+            ThreadProbe::SetGate(worker, -1);
             WAIT_FOR(!worker);
             QVERIFY2(IsCount(landed, 9), "the change it stood at landed, and it ended at its next test of Terminated");
         } else {

@@ -91,6 +91,20 @@ void Press(TButton* button)
     QTest::mouseClick(button->Widget(), Qt::LeftButton);
 }
 
+// Start, and let the run write at least `lines` lines.
+bool StartAndWrite(int lines)
+{
+    Press(Form1->Button1);
+    return RunUntil([lines] { return LineCount() >= lines; });
+}
+
+// Pause, and wait until the worker is held.
+bool PauseAndHold()
+{
+    Press(Form1->Button3);
+    return RunUntil([] { return ThreadProbe::Parked(Form1->Thread); });
+}
+
 QWidget* Window()
 {
     return Form1->Window();
@@ -173,23 +187,23 @@ class WindowTest : public QObject {
         case 'P': Press(Form1->Button3); return true;
         case 'R': Press(Form1->Button4); return true;
         case 'W': return RunUntil([] { return LineCount() >= 20; });
-        case 'H': return RunUntil([] { return Form1->Thread && Form1->Thread->Parked(); });
+        case 'H': return RunUntil([] { return Form1->Thread && ThreadProbe::Parked(Form1->Thread); });
         case 'E': return RunUntil([] { return !Form1->Thread; });
         case 'G':
             if (!Form1->Thread)
                 return false;
-            Form1->Thread->SetGate(EndRowChange + step.mid(1).toInt());
-            return RunUntil([] { return Form1->Thread && Form1->Thread->AtGate(); });
+            ThreadProbe::SetGate(Form1->Thread, EndRowChange + step.mid(1).toInt());
+            return RunUntil([] { return Form1->Thread && ThreadProbe::AtGate(Form1->Thread); });
         case 'O':
             if (Form1->Thread)
-                Form1->Thread->SetGate(-1);
+                ThreadProbe::SetGate(Form1->Thread, -1);
             return true;
         case 'A':
         case 'C':
             if (!Form1->Thread)
                 return false;
-            Form1->Thread->SetGate(step[0] == 'A' ? 0 : 1);
-            return RunUntil([] { return Form1->Thread && Form1->Thread->AtGate(); });
+            ThreadProbe::SetGate(Form1->Thread, step[0] == 'A' ? 0 : 1);
+            return RunUntil([] { return Form1->Thread && ThreadProbe::AtGate(Form1->Thread); });
         }
         return false;
     }
@@ -261,7 +275,7 @@ private slots:
             QVERIFY2(Flags() == flags,
                      qPrintable(QString("after step %1 expected %2, saw %3").arg(action, flags, Flags())));
         }
-        WAIT_FOR(TThread::RunningCount() == 0);
+        WAIT_FOR(ThreadProbe::RunningCount() == 0);
     }
 
     void aFullRunWritesZeroToFiveThousand()
@@ -291,8 +305,7 @@ private slots:
 
     void stopWhileWritingKeepsTheLinesAndEndsAfterTheNumberUnderWay()
     {
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 100);
+        QVERIFY(StartAndWrite(100));
         const int shownAtStop = LineCount();
         Press(Form1->Button2);
         QCOMPARE(Flags(), QString("1010"));
@@ -307,8 +320,7 @@ private slots:
     // Stop between the last line and the end row: the worker leaves on its bound as usual.
     void stopAfterTheLastLineBeforeTheEndRow()
     {
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 4990);
+        QVERIFY(StartAndWrite(4990));
         // One pass of the loop carries out at most one change of the worker, so looking after
         // every pass finds the last line landed and the end row not yet begun.
         QVERIFY(RunUntil([] { return LastLine() == "5000"; }));
@@ -322,11 +334,9 @@ private slots:
 
     void pauseHoldsAfterTheLineUnderWayAndResumeGoesOnWithoutGap()
     {
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 100);
+        QVERIFY(StartAndWrite(100));
         const int shownAtPause = LineCount();
-        Press(Form1->Button3);
-        WAIT_FOR(Form1->Thread->Parked());
+        QVERIFY(PauseAndHold());
         ProcessPending();
         QVERIFY2(LineCount() <= shownAtPause + 1,
                  qPrintable(QString("%1 lines at Pause, %2 while held").arg(shownAtPause).arg(LineCount())));
@@ -337,10 +347,8 @@ private slots:
 
     void stopWhilePausedEndsTheWorkerAtOnce()
     {
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 100);
-        Press(Form1->Button3);
-        WAIT_FOR(Form1->Thread->Parked());
+        QVERIFY(StartAndWrite(100));
+        QVERIFY(PauseAndHold());
         const QStringList held = Lines();
         Press(Form1->Button2);
         QVERIFY(!Form1->Thread);
@@ -354,11 +362,9 @@ private slots:
     // run's list nor sets the new run's buttons to Idle, and the close query stops the new run.
     void aNewRunInTheIntervalAfterStopIsItsOwn()
     {
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 100);
+        QVERIFY(StartAndWrite(100));
         Press(Form1->Button2);
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 1000);
+        QVERIFY(StartAndWrite(1000));
         QCOMPARE(Flags(), QString("0110"));
         VERIFY_COUNT(Lines(), Lines().size());
         WAIT_FOR(!Form1->Thread);
@@ -368,8 +374,7 @@ private slots:
 
     void thePersonCanTypeIntoTheListDuringARun()
     {
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 100);
+        QVERIFY(StartAndWrite(100));
         QPlainTextEdit* edit = Form1->Memo1->Edit();
         edit->moveCursor(QTextCursor::Start);
         QTest::keyClicks(edit, "abc");
@@ -492,13 +497,11 @@ private slots:
             const QRect newest = edit->cursorRect(end);  // in the box's coordinates
             frames.push_back({clock.nsecsElapsed() / 1e6, LineCount(),
                               newest.top() >= 0 && newest.bottom() < edit->viewport()->height(),
-                              Form1->Thread && !Form1->Thread->Parked()});
+                              Form1->Thread && !ThreadProbe::Parked(Form1->Thread)});
         });
 
-        Press(Form1->Button1);
-        WAIT_FOR(LineCount() >= 1000);
-        Press(Form1->Button3);
-        WAIT_FOR(Form1->Thread->Parked());
+        QVERIFY(StartAndWrite(1000));
+        QVERIFY(PauseAndHold());
         const int held = LineCount();
         WAIT_FOR(!frames.empty() && frames.back().lines == held);
         Press(Form1->Button4);
@@ -543,8 +546,7 @@ private slots:
         QApplication::setActiveWindow(Window());
         QVERIFY(QTest::qWaitForWindowActive(Window()));
         Press(Form1->Button1);
-        Press(Form1->Button3);
-        WAIT_FOR(Form1->Thread->Parked());
+        QVERIFY(PauseAndHold());
         QCOMPARE(Flags(), QString("0101"));
 
         int resumes = 0;
@@ -973,8 +975,8 @@ private slots:
         QCOMPARE(edit->toPlainText(), typed);
         // Then lines land: the typing stays, and Undo and Redo change nothing.
         const int lines = LineCount();
-        Form1->Thread->SetGate(lines + 3);  // two more lines, then the gate again
-        WAIT_FOR(Form1->Thread->AtGate() && LineCount() == lines + 2);
+        ThreadProbe::SetGate(Form1->Thread, lines + 3);  // two more lines, then the gate again
+        WAIT_FOR(ThreadProbe::AtGate(Form1->Thread) && LineCount() == lines + 2);
         const QString landed = edit->toPlainText();
         undo();
         redo();

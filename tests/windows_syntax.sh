@@ -12,7 +12,9 @@ flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -Wno-unused-par
     -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui" -isystem "$qt/QtWidgets"
     # Last, so that it only stands in for a Windows header this Qt does not ship.
     -isystem "$top/tests/windows"
-    -I "$top/platform" -I "$top/app"
+    # The include directories CMakeLists.txt gives the layer and the sample.
+    -I "$top/platform" -I "$top/platform/base" -I "$top/platform/threads" -I "$top/platform/forms"
+    -I "$top/platform/application" -I "$top/app"
     # What CMake gives CommandLine.cpp and Application.cpp.
     '-DPROGRAM_VERSION="0"' '-DPROGRAM_DOCS="../share/doc/thread-sample"' '-DPROGRAM_DESIGN="docs/how-it-works.md"'
     '-DPROGRAM_DESKTOP_ID="org.example.thread_sample"')

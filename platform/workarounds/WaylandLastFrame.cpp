@@ -35,12 +35,12 @@ namespace {
 constexpr int AnswerMilliseconds = 2000;
 
 // Qt's Wayland plugin delivers a window's update request only once no frame of it is in
-// flight, after its own thread is done with the last frame's callback. The watch swallows
+// flight, after its own thread is done with the last frame's callback. The wait swallows
 // that request (the window is not to paint again) and then calls on, once; it is a child of
 // the window's QWindow, and goes with it.
-class LastFrameWatch : public QObject {
+class LastFrameWait : public QObject {
 public:
-    LastFrameWatch(QWindow* window, std::function<void()> then) : QObject(window), window_(window), then_(std::move(then))
+    LastFrameWait(QWindow* window, std::function<void()> then) : QObject(window), window_(window), then_(std::move(then))
     {
         window_->installEventFilter(this);
         QTimer::singleShot(AnswerMilliseconds, this, [this] { Done(); });
@@ -94,5 +94,5 @@ void AfterLastFrame(QWidget* window, std::function<void()> then)
     }
     // No paint, and so no new frame, from here on: the wait is for the frame in flight.
     window->setUpdatesEnabled(false);
-    new LastFrameWatch(handle, std::move(then));
+    new LastFrameWait(handle, std::move(then));
 }

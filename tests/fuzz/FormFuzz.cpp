@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -32,6 +33,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // input devices' registry), and crash on the way out.
     new QApplication(*argc, *argv);
     Application = new TApplication;
+    // The sample's own description names every class a description may name. That it loads
+    // shows each class registered in this program (ComponentClass.h): without one, every input
+    // that names the class would be refused at once and fuzzed no further.
+    try {
+        TSampleForm sample(nullptr);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "FAIL: the sample's own form description does not load: %s\n", e.Message.c_str());
+        std::abort();
+    }
     return 0;
 }
 
