@@ -81,4 +81,30 @@ std::string Open(const std::string& path, const std::string& program,
 // lacks only that end and what its buffers held, at most a few milliseconds' worth.
 void Close();
 
+// A slice on the calling thread from here to the end of the scope, if the trace is on where it
+// begins; it costs nothing more when the trace is off.
+class Slice {
+public:
+    Slice(std::string_view name, std::string_view category) : on_(On())
+    {
+        if (on_) {
+            name_ = name;
+            category_ = category;
+            Begin(name_, category_);
+        }
+    }
+    ~Slice()
+    {
+        if (on_)
+            End(name_, category_);
+    }
+    Slice(const Slice&) = delete;
+    Slice& operator=(const Slice&) = delete;
+
+private:
+    const bool on_;
+    std::string name_;
+    std::string_view category_;
+};
+
 }  // namespace Trace

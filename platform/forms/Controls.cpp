@@ -4,6 +4,7 @@
 #include "PropertyReader.h"
 #include "TextBox.h"
 #include "base/CallHandler.h"
+#include "base/Trace.h"
 #include "base/Tuning.h"
 #include "threads/UiThread.h"
 
@@ -52,7 +53,7 @@ TControl::~TControl()
 bool TControl::GetEnabled() const
 {
     bool enabled = false;
-    UiThread::Perform([&] { enabled = widget_->isEnabled(); });
+    UiThread::Perform([&] { enabled = widget_->isEnabled(); }, [&] { return "read " + std::string(Name.c_str()) + ".Enabled"; });
     return enabled;
 }
 
@@ -64,7 +65,7 @@ void TControl::SetEnabled(bool value)
             if (QWidget* parent = widget_->parentWidget())
                 parent->setFocus(Qt::OtherFocusReason);
         widget_->setEnabled(value);
-    });
+    }, [&] { return std::string(Name.c_str()) + ".Enabled = " + (value ? "true" : "false"); });
 }
 
 bool TControl::ReadProperty(TPropertyReader& Reader)
@@ -107,20 +108,26 @@ TButton::TButton(TComponent* AOwner)
 // comes through here when it lands, and only one on an enabled button counts.
 void TButton::Clicked()
 {
-    if (OnClick && button_->isEnabled())
-        CallHandler([this] { OnClick(this); });
+    const bool counts = OnClick && button_->isEnabled();
+    if (Trace::On())
+        Trace::Instant("press", "input", {{"control", Name.c_str()}, {"caption", button_->text().toStdString()},
+                                          {"counts", counts}});
+    if (counts)
+        CallHandler(OnClick.Name(), [this] { OnClick(this); });
 }
 
 AnsiString TButton::GetCaption() const
 {
     AnsiString caption;
-    UiThread::Perform([&] { caption = AnsiString(button_->text().toStdString()); });
+    UiThread::Perform([&] { caption = AnsiString(button_->text().toStdString()); },
+                      [&] { return "read " + std::string(Name.c_str()) + ".Caption"; });
     return caption;
 }
 
 void TButton::SetCaption(const AnsiString& value)
 {
-    UiThread::Perform([&] { button_->setText(ToQString(value)); });
+    UiThread::Perform([&] { button_->setText(ToQString(value)); },
+                      [&] { return std::string(Name.c_str()) + ".Caption = '" + value.c_str() + "'"; });
 }
 
 bool TButton::ReadProperty(TPropertyReader& Reader)
@@ -168,7 +175,8 @@ public:
         UiThread::Perform([&] {
             edit_->clear();
             behind_ = false;
-        });
+            TraceLines();
+        }, [] { return std::string("Clear"); });
     }
 
     // The lines are the program's output, not the person's edits: an append leaves nothing
@@ -178,7 +186,8 @@ public:
         UiThread::Perform([&] {
             Append(ToQString(S));
             edit_->document()->clearUndoRedoStacks();
-        });
+            TraceLines();
+        }, [&] { return "Add \"" + std::string(S.c_str()) + '"'; });
     }
 
     void BeforeFrame() override
@@ -188,6 +197,13 @@ public:
     }
 
 private:
+    // The trace's count of the lines in the list.
+    void TraceLines() const
+    {
+        if (Trace::On())
+            Trace::Counter("lines in the list", "lines", edit_->document()->isEmpty() ? 0 : edit_->blockCount());
+    }
+
     void Append(const QString& line)
     {
         if (!pacer_ || !edit_->isVisible() || !Tuning::CatchUpPerFrame.load(std::memory_order_relaxed)) {

@@ -2,6 +2,7 @@
 
 #include "ThreadName.h"
 #include "base/CallHandler.h"
+#include "base/Trace.h"
 
 #include <algorithm>
 #include <vector>
@@ -42,6 +43,8 @@ void TThread::operator delete(TThread* thread, std::destroying_delete_t)
 // Abandons the thread and waits for it to end; an abandoned thread waits for nothing.
 void TThread::End()
 {
+    if (thread_.joinable() && Trace::On())  // disposed of before it has ended
+        Trace::Instant("Abandon", "thread", {{"worker", control_.SystemThread()}});
     control_.Abandon();
     if (thread_.joinable())
         thread_.join();
@@ -82,6 +85,7 @@ void TThread::Main()
     control_.Enter();
     try {
         control_.SafePoint();  // held until the first Resume
+        const Trace::Slice slice("Execute", "worker");
         Execute();
     } catch (const ThreadAbandoned&) {
         return;  // disposed of, or the message loop has ended: whoever ends it deletes it
@@ -101,7 +105,7 @@ void TThread::Finished()
     thread_.join();  // it has nothing left to do but return
     const std::optional<Exception> failure = fatal_;
     TWeak<TThread> self(this);
-    CallHandler([this] { DoTerminate(); });
+    CallHandler(OnTerminate.Name().empty() ? std::string_view("OnTerminate") : OnTerminate.Name(), [this] { DoTerminate(); });
     if (self && self->freeOnTerminate_)
         delete self.get();
     if (failure)
