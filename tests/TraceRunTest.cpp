@@ -5,9 +5,10 @@
 
 #include "Application.h"
 #include "Trace.h"
-#include "UiThread.h"
+#include "ThreadProbe.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "WorkerControl.h"
 
 #include "TestSupport.h"
 
@@ -50,7 +51,7 @@ private slots:
     void cleanup()
     {
         End();
-        UiThread::SetPace(std::chrono::nanoseconds(0));
+        WorkerControl::SetPace(std::chrono::nanoseconds(0));
     }
 
     void aFullRun()
@@ -64,11 +65,11 @@ private slots:
 
     void aPacedRunPausedResumedAndStopped()
     {
-        UiThread::SetPace(std::chrono::nanoseconds(1'000'000'000 / Pace));
+        WorkerControl::SetPace(std::chrono::nanoseconds(1'000'000'000 / Pace));
         Press(Form1->Button1);
         WAIT_FOR(LineCount() >= 3);
         Press(Form1->Button3);
-        WAIT_FOR(Form1->Thread && Form1->Thread->Parked());
+        WAIT_FOR(Form1->Thread && ThreadProbe::Parked(Form1->Thread));
         Press(Form1->Button4);
         const int resumed = LineCount();
         WAIT_FOR(LineCount() >= resumed + 3);
@@ -81,11 +82,11 @@ private slots:
     // Stop while paused disposes of the held worker; a second run is closed mid-way.
     void aHeldWorkerStoppedAndARunClosed()
     {
-        UiThread::SetPace(std::chrono::nanoseconds(1'000'000'000 / Pace));
+        WorkerControl::SetPace(std::chrono::nanoseconds(1'000'000'000 / Pace));
         Press(Form1->Button1);
         WAIT_FOR(LineCount() >= 3);
         Press(Form1->Button3);
-        WAIT_FOR(Form1->Thread && Form1->Thread->Parked());
+        WAIT_FOR(Form1->Thread && ThreadProbe::Parked(Form1->Thread));
         Press(Form1->Button2);
         QVERIFY(!Form1->Thread);
         Form1->Memo1->Lines->Clear();  // so that the lines counted next are the new run's

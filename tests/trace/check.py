@@ -25,16 +25,17 @@ track, a slice (cat "hand-off") for each change, named by what it asks, from the
 until it may go on, holding a flow's start ("s") where the change is queued, a "held" slice
 (cat "hold") while it waits at its safe point, and a "pace" slice (cat "pace", args due,
 interval, k) for its turn; on the UI thread's track (thread_sort_index 0), a slice (cat
-"change", args id) for each change carried out, holding the flow's end ("f"), "paint" slices
-(cat "frame", args interval), the handlers, and the moments Suspend, Resume, Terminate and
-Abandon (cat "thread", args worker, holds).
+"change", args id) for each change carried out, holding the flow's end ("f"), a "frame" slice
+(cat "frame", args length) from the moment each frame begins, followed by its "paint", the
+handlers, and the moments Suspend, Resume, Terminate and Abandon (cat "thread", args worker,
+holds).
 """
 
 import argparse
 import json
 import sys
 
-FRAME_SLACK_NS = 50_000  # a frame's start is taken a moment after the pacer's clock starts
+FRAME_SLACK_NS = 10_000  # the clocks' readings of one moment may differ by a little
 
 
 class Slice:
@@ -293,7 +294,7 @@ class Trace:
         paints = sorted((s for s in self.slices.get(self.ui, []) if s.cat == "frame"), key=lambda s: s.start)
         self.paints = paints
         for a, b in zip(paints, paints[1:]):
-            frame = ns(a.args.get("interval", 0))
+            frame = ns(a.args.get("length", 0))
             if b.start - a.start < frame - FRAME_SLACK_NS:
                 self.fail("frames", f"two paints in one frame of {us(frame)} µs: at {us(a.start)} and {us(b.start)}")
 

@@ -70,7 +70,7 @@ def panel(trace, start, end, top, origin, title):
                 box(s, y + 14, LANE - 18, COLOURS["hold"], "held at its safe point")
             elif s.cat == "change":
                 box(s, y + 22, LANE - 24, COLOURS["change"], minimum=2)
-            elif s.cat == "frame":
+            elif s.cat in ("frame", "paint"):
                 box(s, y + 4, 10, COLOURS["frame"], minimum=1.5)
             elif s.cat in ("handler", "close", "exit"):
                 box(s, y + LANE + 4, 16, COLOURS[s.cat], s.name, minimum=3)
