@@ -42,9 +42,17 @@ pause_and_await_hold() { # <trace>
         die "after Pause the trace shows no worker held at its safe point"
 }
 
+# The worker has left Execute, as its trace says: a run's end awaited without asking the window
+# over and over for its lines while it writes them, however long a loaded machine makes it.
+await_end() { # <trace>
+    wait_until 300 grep -q '"name":"Execute","cat":"worker","ph":"E"' "$1" ||
+        die "the run did not end within 300 s: $(reader lines) lines"
+}
+
 # A run from start to end, then 終了.
 launch "$program" --trace "$out/full.json"
 press_start
+await_end "$out/full.json"
 reader wait-lines 5001 || die "a full run did not write its count"
 await_flags 1000 "after a full run"
 choose_exit
