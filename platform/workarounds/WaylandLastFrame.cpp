@@ -35,9 +35,15 @@ namespace {
 constexpr int AnswerMilliseconds = 2000;
 
 // Qt's Wayland plugin delivers a window's update request only once no frame of it is in
-// flight, after its own thread is done with the last frame's callback. The wait swallows
-// that request (the window is not to paint again) and then calls on, once; it is a child of
-// the window's QWindow, and goes with it.
+// flight, after its own thread is done with the last frame's callback; the wait swallows such
+// requests (the window is not to paint again) and then calls on, once. It is a child of the
+// window's QWindow, and goes with it.
+//
+// The first request may come too early: the plugin's thread queues the delivery for the UI
+// thread when a frame has been shown, and a frame painted on the UI thread before that
+// delivery runs is in flight when it comes. No frame is painted once the wait has begun, so
+// the second request, asked for when the first comes, is delivered only once no frame is in
+// flight.
 class LastFrameWait : public QObject {
 public:
     LastFrameWait(QWindow* window, std::function<void()> then) : QObject(window), window_(window), then_(std::move(then))
@@ -56,7 +62,8 @@ protected:
         // lock, for a moment. Asking for an update once more takes that lock on this thread,
         // so when the request returns, the thread is done with the window.
         window_->requestUpdate();
-        Done();
+        if (++requests_ == 2)
+            Done();
         return true;
     }
 
@@ -73,6 +80,7 @@ private:
 
     QWindow* const window_;
     std::function<void()> then_;
+    int requests_ = 0;  // the update requests delivered since the wait began
 };
 
 }  // namespace
