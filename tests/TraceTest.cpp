@@ -14,12 +14,14 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -274,6 +276,42 @@ private slots:
                  lines[0].c_str());
         if (ends[1] >= 0)
             close(ends[1]);
+    }
+
+    // A disk that fills up mid-run, here a limit on the file's size: what reached the file
+    // before stays readable, whole records up to the cut; one message; the trace stops.
+    void aFileThatFillsUpMidRunKeepsWhatItHolds()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("trace.json");
+        constexpr rlim_t Limit = 16 * 4096;
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldSignal = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        rlimit limited = before;
+        limited.rlim_cur = Limit;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        Reports reports;
+        QCOMPARE(Trace::Open(path.toStdString(), "trace-test", reports.Sink()), std::string());
+        Trace::Instant("before the disk is full", "test");
+        WAIT_FOR(Named(Records(ReadAll(path)), "before the disk is full").size() == 1);
+        for (int i = 0; i < 2000; ++i)  // some 200 KiB: more than the file takes, less than a buffer
+            Trace::Instant(std::string(std::size_t(i % 97), 'z'), "test", {{"i", i}});
+        WAIT_FOR(!reports.Lines().empty());
+        QVERIFY(!Trace::On());
+        Trace::Close();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &before), 0);
+        signal(SIGXFSZ, oldSignal);
+        const std::vector<std::string> lines = reports.Lines();
+        QCOMPARE(int(lines.size()), 1);
+        QVERIFY2(QString::fromStdString(lines[0]).contains(path) && QString::fromStdString(lines[0]).contains("too large"),
+                 lines[0].c_str());
+        const QByteArray text = ReadAll(path);
+        QCOMPARE(qsizetype(text.size()), qsizetype(Limit));
+        QString error;
+        const QJsonArray records = Records(text, &error);
+        QVERIFY2(!records.isEmpty(), qPrintable(error));
+        QCOMPARE(Named(records, "before the disk is full").size(), 1);
     }
 
     // A second trace in the same process starts afresh: threads that recorded into the first
