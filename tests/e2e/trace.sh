@@ -49,20 +49,6 @@ await_end() { # <trace>
         die "the run did not end within 300 s: $(reader lines) lines"
 }
 
-# The list holds at least N lines, asked for twice a second: with no trace to await the end
-# in, as seldom as that, since each question reads the whole list while the run writes it, and
-# a run under a sanitizer on a loaded machine takes many seconds even unasked.
-await_count() { # <N> <what>
-    local deadline=$((SECONDS + 300)) count
-    for (( ; ; )); do
-        count=$(reader lines 2>/dev/null) || count=0
-        [ "${count:-0}" -lt "$1" ] || break
-        [ "$SECONDS" -lt "$deadline" ] || die "$2: the list holds $count lines after 300 s, not $1"
-        sleep 0.5
-    done
-    reader wait-lines "$1" || die "$2"
-}
-
 # A run from start to end, then 終了.
 launch "$program" --trace "$out/full.json"
 press_start
@@ -116,7 +102,7 @@ launch "$program" --trace /dev/full
 wait_until 20 grep -q "could not write the trace to /dev/full" "$E2E_TMP/app.log" ||
     die "a trace into /dev/full was not reported: $(cat "$E2E_TMP/app.log")"
 press_start
-await_count 5001 "a full run did not write its count after its trace failed"
+reader wait-lines 5001 || die "a full run did not write its count after its trace failed"
 await_flags 1000 "after a full run whose trace failed"
 choose_exit
 expect_exit_0 10 "a trace into /dev/full"
