@@ -6,7 +6,8 @@
 #   ./build.sh test    installs what is missing, builds, runs every test
 #   ./build.sh bench   installs what is missing, builds, runs the benchmark (README, Performance);
 #                      its figures, table and picture go into build/default; then the real
-#                      program's paced runs, timed from outside (bench/paced_outside.sh)
+#                      program's paced runs, timed from outside (bench/paced_outside.sh), and
+#                      the program and the peer with the real Orca (bench/reader_outside.sh)
 #   ./build.sh bench --plot performance.png   the same, and refreshes the README's picture
 #   ./build.sh package [DIR]
 #                      installs what is missing, builds the Debian package into DIR
@@ -27,19 +28,21 @@ build_packages=(cmake ninja-build g++ qt6-base-dev qt6-wayland libxkbcommon-dev 
     pkg-config libdbus-1-dev qt6-translations-l10n)
 # xclip: another program's clipboard, for the tests' pastes. fontconfig: fc-match and fc-query,
 # by which a test finds a font without the captions' glyphs. valgrind: the work of a paste
-# counted in instructions (tests/layout_work.sh).
+# counted in instructions (tests/layout_work.sh). orca: the screen reader the program is tried
+# with (tests/e2e/orca.sh); it brings speech-dispatcher, which the tests leave unused.
 test_packages=(xvfb openbox xdotool x11-utils wmctrl xclip fontconfig valgrind imagemagick clang libclang-rt-dev llvm
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3 python3-gi gir1.2-atspi-2.0
     build-essential debhelper dpkg-dev lintian man-db libsm-dev weston libwayland-dev wayland-protocols
-    g++-mingw-w64-x86-64-posix)
+    g++-mingw-w64-x86-64-posix orca)
 # chromium, nodejs and npm: a trace opened in a real viewer (tests/trace/viewer.py), Speedscope's
 # page from npm in headless Chromium. A Node.js from elsewhere (NodeSource's) brings its own npm
 # and refuses Debian's: where npm runs already, Debian's nodejs and npm are not asked for.
 test_packages+=(chromium)
 command -v npm >/dev/null || test_packages+=(nodejs npm)
 # xdotool, x11-utils and the Python AT-SPI bindings: the paced runs timed from outside
-# (bench/paced_outside.sh).
-bench_packages=(xvfb openbox dbus-daemon at-spi2-core libglib2.0-bin xdotool x11-utils python3 python3-gi gir1.2-atspi-2.0)
+# (bench/paced_outside.sh); orca and wmctrl: the screen reader's figures (bench/reader_outside.sh).
+bench_packages=(xvfb openbox dbus-daemon at-spi2-core libglib2.0-bin xdotool x11-utils python3 python3-gi gir1.2-atspi-2.0
+    orca wmctrl)
 package_packages=(build-essential debhelper dpkg-dev)
 
 install_missing() {
@@ -125,6 +128,7 @@ bench)
     bench/run.sh build/default/bench/thread-sample-bench --json build/default/bench-results.json \
         --table build/default/bench-table.md --plot build/default/performance.png "$@"
     bench/paced_outside.sh build/default/thread-sample
+    bench/reader_outside.sh build/default/thread-sample build/default/bench/thread-sample-peer
     ;;
 package)
     [ $# -le 2 ] || usage

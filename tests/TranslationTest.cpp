@@ -1,9 +1,11 @@
 // Qt's own texts follow the user's locale, the sample's own do not: under LANG=ja_JP.UTF-8
 // the text box's context menu is in Japanese, under LANG=C.UTF-8 in English, under
 // he_IL.UTF-8 and ar_EG.UTF-8 in Hebrew and Arabic, and the window's title, captions and menu
-// item are the form description's in all of them. In a right-to-left language, or with
-// -reverse, Qt's menu is laid out right to left, and the form is not mirrored. Run once per
-// locale (CMakeLists.txt); the expected language comes from the command line.
+// item are the form description's in all of them. The program's own words for a screen reader
+// (the names of the list and of the place where the focus rests) are in Japanese under
+// ja_JP.UTF-8 and in English elsewhere. In a right-to-left language, or with -reverse, Qt's
+// menu is laid out right to left, and the form is not mirrored. Run once per locale
+// (CMakeLists.txt); the expected language comes from the command line.
 
 #include "Application.h"
 #include "Menus.h"
@@ -12,6 +14,8 @@
 #include "SampleForm.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -84,6 +88,19 @@ private slots:
                 QVERIFY2(InTheLanguage(item), qPrintable(QString("'%1' is not in %2").arg(item, expectedLanguage)));
             else
                 QVERIFY2(IsAscii(item) && !item.isEmpty(), qPrintable(QString("'%1' is not in English").arg(item)));
+        }
+    }
+
+    void theProgramsOwnWordsForAScreenReaderAreInTheLocalesLanguage()
+    {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(Form1->Memo1->Edit());
+        QAccessibleInterface* rest = QAccessible::queryAccessibleInterface(Form1->ClientArea());
+        const QStringList names = {list->text(QAccessible::Name), rest->text(QAccessible::Name)};
+        for (const QString& name : names) {
+            if (expectedLanguage == "ja")
+                QVERIFY2(InTheLanguage(name), qPrintable(QString("'%1' is not in Japanese").arg(name)));
+            else
+                QVERIFY2(IsAscii(name) && !name.isEmpty(), qPrintable(QString("'%1' is not in English").arg(name)));
         }
     }
 

@@ -3,6 +3,7 @@
 #include "Signals.h"
 #include "base/CallHandler.h"
 #include "base/Trace.h"
+#include "forms/ProgramTexts.h"
 #include "threads/Thread.h"
 #include "threads/UiThread.h"
 #include "workarounds/WaylandLastFrame.h"
@@ -29,6 +30,9 @@ TApplication::TApplication()
     if (qtTexts_->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qtTexts_.get());
+    ownTexts_ = std::make_unique<ProgramTexts>();
+    if (!ownTexts_->isEmpty())
+        QCoreApplication::installTranslator(ownTexts_.get());
     QApplication::setQuitOnLastWindowClosed(false);  // only the main form's close ends the loop
     Title = AnsiString(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
     const QIcon icon(QStringLiteral(":/MAINICON"));

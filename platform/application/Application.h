@@ -60,6 +60,7 @@ private:
     bool terminating_ = false;
     std::unique_ptr<QObject> context_;  // on the UI thread: receives timer signals
     std::unique_ptr<QTranslator> qtTexts_;  // Qt's own texts in the user's language, while installed
+    std::unique_ptr<QTranslator> ownTexts_;  // the program's own (forms/ProgramTexts.h)
 };
 
 extern TApplication* Application;

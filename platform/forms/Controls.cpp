@@ -1,6 +1,8 @@
 #include "Controls.h"
 
 #include "FramePacer.h"
+#include "LinesTold.h"
+#include "ProgramTexts.h"
 #include "PropertyReader.h"
 #include "TextBox.h"
 #include "base/CallHandler.h"
@@ -15,6 +17,9 @@
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -158,8 +163,10 @@ namespace {
 // theListIsPaintedOncePerFrameWithItsNewestLineInView fails.
 class MemoLines : public TStrings, public FramePacer::Client {
 public:
-    MemoLines(QPlainTextEdit* edit, FramePacer* pacer) : edit_(edit), pacer_(pacer)
+    MemoLines(QPlainTextEdit* edit, FramePacer* pacer) : edit_(edit), pacer_(pacer), told_(edit)
     {
+        followLater_.setSingleShot(true);
+        QObject::connect(&followLater_, &QTimer::timeout, edit_, [this] { edit_->viewport()->update(); });
         if (pacer_)
             pacer_->AddClient(this);
     }
@@ -170,10 +177,13 @@ public:
             pacer_->RemoveClient(this);
     }
 
+    // The document is emptied, which empties its undo history too; QPlainTextEdit::clear would
+    // also put the caret back through the box's own text control, which tells a screen reader
+    // of it there and then, past what LinesTold holds back.
     void Clear() override
     {
         UiThread::Perform([&] {
-            edit_->clear();
+            told_.Clear([&] { edit_->document()->clear(); });
             behind_ = false;
             TraceLines();
         }, [] { return std::string("Clear"); });
@@ -184,16 +194,28 @@ public:
     void Add(const AnsiString& S) override
     {
         UiThread::Perform([&] {
-            Append(ToQString(S));
+            told_.Add([&] { Append(ToQString(S)); });
             edit_->document()->clearUndoRedoStacks();
             TraceLines();
         }, [&] { return "Add \"" + std::string(S.c_str()) + '"'; });
     }
 
+    // While a screen reader listens, each scroll tells it the scroll bar's new value, so the
+    // box follows its newest line at most once per LinesTold::Interval; the frame after that
+    // catches up.
     void BeforeFrame() override
     {
-        if (behind_)
-            CatchUp();
+        if (!behind_)
+            return;
+        if (LinesTold::ReaderListens()) {
+            const auto wait = caughtUp_ + LinesTold::Interval - std::chrono::steady_clock::now();
+            if (wait > std::chrono::steady_clock::duration::zero()) {
+                if (!followLater_.isActive())
+                    followLater_.start(std::chrono::ceil<std::chrono::milliseconds>(wait));
+                return;
+            }
+        }
+        CatchUp();
     }
 
 private:
@@ -241,6 +263,7 @@ private:
     void CatchUp()
     {
         behind_ = false;
+        caughtUp_ = std::chrono::steady_clock::now();
         QAbstractTextDocumentLayout* layout = edit_->document()->documentLayout();
         emit layout->documentSizeChanged(layout->documentSize());
         QWidget* viewport = edit_->viewport();
@@ -259,6 +282,9 @@ private:
     QPlainTextEdit* const edit_;
     FramePacer* const pacer_;  // the form's; none for a memo that is not on a form
     bool behind_ = false;      // lines were added that the box has not yet been told about
+    LinesTold told_;           // what a screen reader is told of them
+    std::chrono::steady_clock::time_point caughtUp_{};
+    QTimer followLater_;       // asks for the frame at which the box may catch up
 };
 
 }  // namespace
@@ -280,6 +306,7 @@ TMemo::TMemo(TComponent* AOwner)
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit_->setTabChangesFocus(true);
+    edit_->setAccessibleName(Text("Output list"));  // what it is, for a screen reader
 }
 
 TMemo::~TMemo() = default;

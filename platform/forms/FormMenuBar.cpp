@@ -2,28 +2,35 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QShortcut>
 
 FormMenuBar::FormMenuBar(QWidget* rest) : rest_(rest)
 {
-    // Qt's menu bar already answers a lone Alt with the whole of the behaviour above. F10 is
-    // replayed to the focused control as exactly such a keystroke, so that the two keys act
-    // the same in every respect, leaving the bar and giving the focus back included.
-    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    f10->setContext(Qt::WindowShortcut);
-    QObject::connect(f10, &QShortcut::activated, this, [this] {
-        if (!isVisible() || actions().isEmpty())
-            return;
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus || focus->window() != window())
-            focus = window();
-        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
-        QCoreApplication::sendEvent(focus, &override);
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-        QCoreApplication::sendEvent(focus, &down);
-        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-        QCoreApplication::sendEvent(focus, &up);
-    });
+    // F10 is taken as the window's keystroke, once no control has used it, not as a shortcut:
+    // Qt matches shortcuts before the keystroke goes anywhere, so a screen reader, which Qt
+    // tells of each keystroke as it goes to the focused control, would never hear it.
+    rest->window()->installEventFilter(this);
+}
+
+// Qt's menu bar already answers a lone Alt with the whole of the behaviour above. F10 is
+// replayed to the focused control as exactly such a keystroke, so that the two keys act the
+// same in every respect, leaving the bar and giving the focus back included.
+bool FormMenuBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || watched != window())
+        return QMenuBar::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::NoModifier || !isVisible() || actions().isEmpty())
+        return QMenuBar::eventFilter(watched, event);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window())
+        focus = window();
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(focus, &override);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(focus, &down);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(focus, &up);
+    return true;
 }
 
 // A key leaves the bar (Esc, and the Alt that a lone Alt or F10 ends with), and Qt gives the

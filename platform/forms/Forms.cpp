@@ -5,6 +5,7 @@
 #include "FormScale.h"
 #include "FramePacer.h"
 #include "Menus.h"
+#include "RunNotices.h"
 #include "base/CallHandler.h"
 #include "base/Trace.h"
 #include "base/Exception.h"
@@ -42,6 +43,7 @@ public:
         clientArea->setAutoFillBackground(true);
         scroll->setWidget(clientArea);
         setCentralWidget(scroll);
+        new RunNotices(clientArea);
         setMenuBar(new FormMenuBar(clientArea));
         menuBar()->setNativeMenuBar(false);
         menuBar()->hide();  // until the form has a menu

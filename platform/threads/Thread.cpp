@@ -1,6 +1,7 @@
 #include "Thread.h"
 
 #include "ThreadName.h"
+#include "WorkerActivity.h"
 #include "base/CallHandler.h"
 #include "base/Trace.h"
 
@@ -53,6 +54,7 @@ void TThread::End()
 TThread::~TThread()
 {
     End();  // done already when the thread was deleted
+    WorkerActivity::Gone(this, true);  // disposed of before its end, if it had not ended
     auto& live = LiveThreads();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
@@ -60,16 +62,29 @@ TThread::~TThread()
 void TThread::Resume()
 {
     control_.Release();
+    ReportActivity();
 }
 
 void TThread::Suspend()
 {
     control_.Hold();
+    ReportActivity();
 }
 
 void TThread::Terminate()
 {
     control_.Terminate();
+    WorkerActivity::Stopping(this);
+}
+
+void TThread::ReportActivity()
+{
+    if (Terminated)
+        return;
+    if (Suspended)
+        WorkerActivity::Held(this);
+    else
+        WorkerActivity::Runs(this);
 }
 
 void TThread::DoTerminate()
@@ -105,6 +120,7 @@ void TThread::Finished()
     thread_.join();  // it has nothing left to do but return
     const std::optional<Exception> failure = fatal_;
     TWeak<TThread> self(this);
+    WorkerActivity::Gone(this, Terminated);
     CallHandler(OnTerminate.Name().empty() ? std::string_view("OnTerminate") : OnTerminate.Name(), [this] { DoTerminate(); });
     if (self && self->freeOnTerminate_)
         delete self.get();

@@ -71,6 +71,7 @@ private:
     static int RunningCount();
 
     void Main();
+    void ReportActivity();  // tells WorkerActivity whether it now runs or is held
     void Finished();
     void End();
 
