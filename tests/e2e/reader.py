@@ -74,10 +74,12 @@ TITLE = FORM["Form1_Caption"]
 EXIT = FORM["Exit1_Caption"]
 
 
-def wait_for(what, check, seconds=20, describe=None):
+def wait_for(what, check, seconds=20, describe=None, slowest=0.05):
     """Polls check() until it returns something true, for at most `seconds`; on timeout the
-    failure names what was awaited and, with describe, what was seen instead."""
+    failure names what was awaited and, with describe, what was seen instead. The pause between
+    two looks starts at 50 ms and doubles up to `slowest`."""
     deadline = time.monotonic() + seconds
+    pause = 0.05
     while True:
         try:
             result = check()
@@ -93,7 +95,8 @@ def wait_for(what, check, seconds=20, describe=None):
                 except GLib.Error as e:
                     seen = f"; the bus said {e.message}"
             fail(f"timed out after {seconds}s waiting for {what}{seen}")
-        time.sleep(0.05)
+        time.sleep(pause)
+        pause = min(pause * 2, slowest)
 
 
 def descendants(accessible):
@@ -279,9 +282,15 @@ def main():
         print(len(window.lines()))
     elif command == "wait-lines" and len(arguments) == 1:
         n = int(arguments[0])
-        wait_for(f"{n} lines in the list, counted from 0",
-                 lambda: len(window.lines()) >= n and counted(window.lines()),
-                 describe=lambda: f"{len(window.lines())} lines")
+
+        def enough():
+            lines = window.lines()
+            return len(lines) >= n and counted(lines)
+        # Each look reads the whole list while the run writes it, which slows the run: under a
+        # sanitizer on a loaded machine a full run takes ten seconds even unasked. So looks
+        # become rare, twice a second, and the wait is long.
+        wait_for(f"{n} lines in the list, counted from 0", enough, seconds=300,
+                 describe=lambda: f"{len(window.lines())} lines", slowest=0.5)
     elif command == "press" and len(arguments) == 1:
         press(window.control(arguments[0]))
     elif command == "list" and not arguments:
