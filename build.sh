@@ -36,6 +36,11 @@ test_packages=(xvfb openbox xdotool x11-utils wmctrl xclip fontconfig valgrind i
     desktop-file-utils appstream librsvg2-bin dbus-daemon at-spi2-core libglib2.0-bin python3 python3-gi gir1.2-atspi-2.0
     build-essential debhelper dpkg-dev lintian man-db libsm-dev weston libwayland-dev wayland-protocols
     g++-mingw-w64-x86-64-posix orca)
+# chromium, nodejs and npm: a trace opened in a real viewer (tests/trace/viewer.py), Speedscope's
+# page from npm in headless Chromium. A Node.js from elsewhere (NodeSource's) brings its own npm
+# and refuses Debian's: where npm runs already, Debian's nodejs and npm are not asked for.
+test_packages+=(chromium)
+command -v npm >/dev/null || test_packages+=(nodejs npm)
 # xdotool, x11-utils and the Python AT-SPI bindings: the paced runs timed from outside
 # (bench/paced_outside.sh); orca and wmctrl: the screen reader's figures (bench/reader_outside.sh).
 bench_packages=(xvfb openbox dbus-daemon at-spi2-core libglib2.0-bin xdotool x11-utils python3 python3-gi gir1.2-atspi-2.0

@@ -11,6 +11,7 @@
 #include "TextBox.h"
 #include "Thread.h"
 #include "ThreadProbe.h"
+#include "Trace.h"
 #include "Tuning.h"
 #include "WorkerControl.h"
 
@@ -18,12 +19,15 @@
 #include <QClipboard>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 
@@ -374,6 +378,63 @@ void Memory(Bench& b, int, const Emit& record)
     Settle();
 }
 
+// The trace, as --trace FILE writes it, into a file of a new folder that goes with it.
+class TraceFile {
+public:
+    TraceFile()
+    {
+        const std::string failure = Trace::Open(Path(), "thread-sample-bench");
+        if (!failure.empty())
+            Fail(("could not write a trace into " + Path() + ": " + failure).c_str());
+    }
+    ~TraceFile() { Trace::Close(); }
+
+    // Closes the trace; its size in MiB.
+    double Close()
+    {
+        Trace::Close();
+        return double(QFileInfo(QString::fromStdString(Path())).size()) / (1024 * 1024);
+    }
+
+private:
+    std::string Path() const { return dir_.filePath("trace.json").toStdString(); }
+    QTemporaryDir dir_;
+};
+
+// A full run with the trace on, against one with it off, in the same repetition; and the size
+// of the one run's trace.
+void TraceRun(Bench& b, int rep, const Emit& record)
+{
+    for (const bool on : Rotated<bool>({false, true}, rep)) {
+        if (!on) {
+            record(Name::TraceRun, Name::Product, "ms", b.product.FullRun());
+        } else {
+            TraceFile trace;
+            record(Name::TraceRun, Name::Traced, "ms", b.product.FullRun());
+            record(Name::TraceFile, Name::Traced, "MiB", trace.Close());
+        }
+        Settle();
+    }
+}
+
+// The growth figure's long count with the trace on and off: how much more resident memory the
+// process took at most than before it. The trace is written as the count goes, not gathered.
+void TraceMemory(Bench& b, int rep, const Emit& record)
+{
+    for (const bool on : Rotated<bool>({false, true}, rep)) {
+        const long before = ResidentKiB();
+        std::optional<TraceFile> trace;
+        if (on)
+            trace.emplace();
+        const long most = MostResidentDuringCount(b.options.lines);
+        if (on)
+            record(Name::TraceFileOfCount(b.options.lines), Name::Traced, "MiB", trace->Close());
+        record(Name::TraceMemory, on ? Name::Traced : Name::Product, "MiB", MiB(most - before));
+        b.product.Edit()->clear();
+        Settle();
+    }
+}
+
 }  // namespace
 
 Bench::Bench(Options o) : options(std::move(o)), platform(QGuiApplication::platformName().toStdString()) {}
@@ -409,6 +470,8 @@ std::vector<Figure> Plan(const Options& o)
         {"memory", Figure::HereOnly, o.longReps, Memory},
         {"growth", Figure::HereOnly, o.longReps, Growth},
         {"paste", Figure::HereOnly, o.longReps, Paste},
+        {"trace", Figure::Everywhere, o.reps, TraceRun},
+        {"trace-memory", Figure::HereOnly, o.longReps, TraceMemory},
     };
     for (const QString& id : o.figures)
         if (std::none_of(plan.begin(), plan.end(), [&](const Figure& f) { return id == f.id; }))

@@ -5,6 +5,8 @@
 #include "Thread.h"
 #include "Unit1.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
@@ -34,9 +36,8 @@ int WindowFor(int length)
     return std::min(4000, length * 4 / 5);
 }
 
-}  // namespace
-
-std::vector<double> PerLineCosts(int lines, const std::vector<int>& lengths)
+// Runs a count to its end; the moments its lines landed.
+std::vector<Clock::time_point> Count(int lines)
 {
     auto* worker = new LongCount(lines);
     std::vector<Clock::time_point> landed;
@@ -45,6 +46,24 @@ std::vector<double> PerLineCosts(int lines, const std::vector<int>& lengths)
     TWeak<LongCount> alive = worker;
     worker->Resume();
     RunUntil([&] { return !alive; }, "the long count did not end", 3600 * 1000);
+    return landed;
+}
+
+}  // namespace
+
+long MostResidentDuringCount(int lines)
+{
+    long most = ResidentKiB();
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] { most = std::max(most, ResidentKiB()); });
+    look.start(20);
+    Count(lines);
+    return std::max(most, ResidentKiB());
+}
+
+std::vector<double> PerLineCosts(int lines, const std::vector<int>& lengths)
+{
+    const std::vector<Clock::time_point> landed = Count(lines);
 
     std::vector<double> costs;
     for (int length : lengths) {

@@ -9,3 +9,6 @@
 // `lengths`, the mean cost per line of the 4,000 lines before the list reached that length
 // (four fifths of it for shorter lists), in microseconds.
 std::vector<double> PerLineCosts(int lines, const std::vector<int>& lengths);
+// Runs one such count and returns the most resident memory, in KiB, that the process took
+// while it ran, looked at every 20 ms.
+long MostResidentDuringCount(int lines);

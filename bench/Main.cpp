@@ -21,6 +21,10 @@
 //   paste          Ctrl+V of 100,000 (the most the product takes), 1,000,000 and 10,000,000
 //                  characters into the empty list, one unbroken line and in words: the UI
 //                  thread's time for it
+//   trace          a full run with the trace on (--trace FILE) against one with it off, and
+//                  the trace's size
+//   trace memory   resident memory's growth during the growth figure's count with the trace
+//                  on and off (our layer only)
 // Within a figure the contenders take turns, in an order that rotates with each repetition,
 // so that the machine's other work falls on all of them alike.
 //
@@ -33,16 +37,17 @@
 // (bench-reader, Reader.cpp) asks it; every other figure runs without it.
 //
 // Options, with their defaults:
-//   --reps N         repetitions of the full run, input delay, Pause and Stop, screen reader
-//                    and idle figures (7)
-//   --long-reps N    repetitions of the paced runs, growth, memory and paste, the slow ones (5)
+//   --reps N         repetitions of the full run, input delay, Pause and Stop, screen reader,
+//                    idle and trace figures (7)
+//   --long-reps N    repetitions of the paced runs, growth, memory, paste and the trace's
+//                    memory, the slow ones (5)
 //   --trials N       Pause trials, and as many Stop trials, per contender and platform (100)
 //   --lines N        the growth figure's count (500000)
 //   --runs N         full runs, and as many Pause-then-Stop cycles, for memory (100)
 //   --paces a,b      the paced runs' paces, changes a second (500,2000,5000)
 //   --platforms a,b  this process's platform and the twins' (this one's, offscreen)
 //   --figures a,b    only those figures: full-run, input-delay, pause-stop, screen-reader,
-//                    idle, paced, memory, growth, paste (all)
+//                    idle, paced, memory, growth, paste, trace, trace-memory (all)
 //   --json FILE      every value and target (bench-results.json beside the executable)
 //   --table FILE     the README's table (bench-table.md beside the executable)
 //   --plot FILE      the growth picture (performance.png beside the executable)

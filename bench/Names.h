@@ -31,6 +31,8 @@ inline const std::string LayerAppends = "floor: our bare appends";
 inline const std::string NoFramePacer = "product, no frame pacer";
 inline const std::string NoCatchUp = "product, no per-frame catch-up";
 inline const std::string NoWatch = "product, no watch";
+// The product writing its trace (--trace FILE).
+inline const std::string Traced = "product, traced";
 
 // Figures.
 inline const std::string FullRun = "full run";
@@ -94,5 +96,15 @@ inline std::string MemoryAfterCycles(int cycles)
     return "resident memory after " + std::to_string(cycles) + " Pause-then-Stop cycles";
 }
 inline const std::string ThreadsBefore = "threads before";
+
+// A full run with the trace on and off, and how large the trace of one run is; the growth of
+// resident memory during the growth figure's long count, with the trace on and off.
+inline const std::string TraceRun = "full run, the trace on and off";
+inline const std::string TraceFile = "trace of a full run";
+inline std::string TraceFileOfCount(int lines)
+{
+    return "trace of a count of " + std::to_string(lines) + " lines";
+}
+inline const std::string TraceMemory = "resident memory's growth during a long count, the trace on and off";
 inline const std::string ThreadsLeftBehind = "runs and cycles that left a thread behind";
 }  // namespace Name

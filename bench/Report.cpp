@@ -206,6 +206,15 @@ std::string Markdown(const Results& r, const Options& o, const std::vector<Targe
     }
     for (const QString& p : o.platforms) {
         const std::string pl = p.toStdString();
+        if (!has(Name::TraceRun, pl, Name::Traced))
+            continue;
+        row("Full run with the trace on; off (ms); its trace (MiB)", pl,
+            cell(Name::TraceRun, pl, Name::Traced, 1) + "; " + cell(Name::TraceRun, pl, Name::Product, 1) + "; " +
+                cell(Name::TraceFile, pl, Name::Traced, 1),
+            "", "", "on ÷ off " + target("full run with the trace ÷ without", pl));
+    }
+    for (const QString& p : o.platforms) {
+        const std::string pl = p.toStdString();
         for (bool pause : {true, false}) {
             const Summary trials = r.Summarize(pause ? Name::PauseTrials : Name::StopTrials, pl, Name::Product);
             if (!trials)
@@ -244,6 +253,13 @@ std::string Markdown(const Results& r, const Options& o, const std::vector<Targe
             cell(Name::ThreadsBefore, main, Name::Product, 0) + "; " + cell(Name::ThreadsLeftBehind, main, Name::Product, 0),
             "", "", "left behind " + target(Name::ThreadsLeftBehind, main));
     }
+    if (has(Name::TraceMemory, main, Name::Traced))
+        row("Resident memory's growth during a count of " + std::to_string(o.lines) +
+                " lines, the trace on; off (MiB); its trace (MiB)",
+            main,
+            cell(Name::TraceMemory, main, Name::Traced, 1) + "; " + cell(Name::TraceMemory, main, Name::Product, 1) + "; " +
+                cell(Name::TraceFileOfCount(o.lines), main, Name::Traced, 0),
+            "", "", "on − off, worst " + target(TraceMemoryTarget, main));
     return table;
 }
 
@@ -331,6 +347,11 @@ std::vector<std::string> Missing(const Results& r, const Options& o, const std::
             series = {{{Name::MemoryAfterRuns(1), Name::MemoryAfterRuns(10), Name::MemoryAfterRuns(o.runs),
                         Name::MemoryAfterCycles(o.runs), Name::ThreadsBefore, Name::ThreadsLeftBehind},
                        product}};
+        else if (id == "trace")
+            series = {{{Name::TraceRun}, {Name::Product, Name::Traced}}, {{Name::TraceFile}, {Name::Traced}}};
+        else if (id == "trace-memory")
+            series = {{{Name::TraceMemory}, {Name::Product, Name::Traced}},
+                      {{Name::TraceFileOfCount(o.lines)}, {Name::Traced}}};
         else if (id == "growth") {
             std::vector<std::string> costs;
             for (int length : GrowthLengths(o.lines))

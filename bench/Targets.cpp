@@ -84,6 +84,8 @@ std::vector<Target> Targets(const Results& r, const Options& o)
                      Median(r.Values(Name::IdleWakeUps, platform, Name::Product)), 0, Target::AtMost});
         for (int pace : o.paces)
             t.push_back({Name::Paced(pace) + ": error (%)", platform, PacedError(r, platform, pace), 2, Target::Within});
+        t.push_back({"full run with the trace ÷ without", platform,
+                     PairedRatio(r, platform, Name::TraceRun, Name::Traced, Name::Product), 2, Target::AtMost});
     }
     const std::string main = o.platforms[0].toStdString();
     t.push_back({"screen reader's answer p99 during a run ÷ the bus's round trip p99", main,
@@ -115,5 +117,14 @@ std::vector<Target> Targets(const Results& r, const Options& o)
     t.push_back({Name::MemoryAfterRuns(o.runs) + " − after 10, worst (MiB)", main, growth, 1, Target::AtMost});
     t.push_back({Name::ThreadsLeftBehind, main, Most(r, Name::ThreadsLeftBehind, main, Name::Product), 0,
                  Target::Exactly});
+    // The trace is written as the run goes: over a long count it takes no more memory than its
+    // buffers, two threads' 2 MiB each and what the writer holds, whatever the count's length.
+    double traced = NAN;
+    for (int rep = 0; rep < o.longReps; ++rep) {
+        const double more = r.Value(Name::TraceMemory, main, Name::Traced, rep) - r.Value(Name::TraceMemory, main, Name::Product, rep);
+        if (!std::isnan(more))
+            traced = std::isnan(traced) ? more : std::max(traced, more);
+    }
+    t.push_back({TraceMemoryTarget, main, traced, 16, Target::AtMost});
     return t;
 }

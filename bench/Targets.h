@@ -17,6 +17,8 @@ struct Target {
 
 std::vector<Target> Targets(const Results& r, const Options& o);
 
+inline const std::string TraceMemoryTarget = "memory's growth in a long count with the trace − without, worst (MiB)";
+
 // The median over the repetitions of a / b, each pair taken from the same repetition; b may
 // be of another figure.
 double PairedRatio(const Results& r, const std::string& platform, const std::string& figure, const std::string& a,

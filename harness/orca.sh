@@ -54,8 +54,11 @@ EOF
     # namespace of its own too, mapped to the same user.)
     local own=()
     [ "$(id -u)" -eq 0 ] || own=(--user --map-current-user)
+    # Its /proc is its namespace's own. Only /proc is made private before that is mounted, not
+    # the whole tree as --mount-proc does, which fails where / is no mount point (in a chroot).
     GSETTINGS_BACKEND=memory LANG=$ORCA_LANG LANGUAGE= LC_ALL=$ORCA_LANG \
-        unshare "${own[@]}" --pid --fork --mount-proc --kill-child \
+        unshare "${own[@]}" --pid --fork --kill-child --mount --propagation unchanged \
+        sh -c 'mount --make-private /proc && mount -t proc proc /proc && exec "$@"' orca \
         orca --user-prefs "$prefs" >"$E2E_TMP/orca.out" 2>&1 &
     ORCA_PID=$!
     trap 'stop_orca; stop_desktop' EXIT

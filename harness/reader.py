@@ -89,10 +89,12 @@ TITLE = FORM["Form1_Caption"]
 EXIT = FORM["Exit1_Caption"]
 
 
-def wait_for(what, check, seconds=20, describe=None):
+def wait_for(what, check, seconds=20, describe=None, slowest=0.05):
     """Polls check() until it returns something true, for at most `seconds`; on timeout the
-    failure names what was awaited and, with describe, what was seen instead."""
+    failure names what was awaited and, with describe, what was seen instead. The pause between
+    two looks starts at 50 ms and doubles up to `slowest`."""
     deadline = time.monotonic() + seconds
+    pause = 0.05
     while True:
         try:
             result = check()
@@ -108,14 +110,17 @@ def wait_for(what, check, seconds=20, describe=None):
                 except GLib.Error as e:
                     seen = f"; the bus said {e.message}"
             fail(f"timed out after {seconds}s waiting for {what}{seen}")
-        time.sleep(0.05)
+        time.sleep(pause)
+        pause = min(pause * 2, slowest)
 
 
 def wait_lines(window, n, seconds=20):
     """Waits until the list holds at least n lines and they read 0, 1, 2 ...: for as long as it
     grows, and at most `seconds` without a new line. A whole run takes far longer in a sanitizer
-    build on a busy machine than on a quiet one, while a run that stops fails as soon."""
-    seen, deadline = -1, time.monotonic() + seconds
+    build on a busy machine than on a quiet one, while a run that stops fails as soon. Each look
+    reads the whole list while the run writes it, which slows the run, so looks become rarer, up
+    to twice a second."""
+    seen, deadline, pause = -1, time.monotonic() + seconds, 0.05
     while True:
         try:
             lines = window.lines()
@@ -128,7 +133,8 @@ def wait_lines(window, n, seconds=20):
                 seen, deadline = len(lines), time.monotonic() + seconds
         if time.monotonic() > deadline:
             fail(f"waiting for {n} lines in the list, counted from 0: it stood at {seen} lines for {seconds}s")
-        time.sleep(0.05)
+        time.sleep(pause)
+        pause = min(pause * 2, 0.5)
 
 
 def descendants(accessible):

@@ -107,6 +107,38 @@ private slots:
         QCOMPARE(QString::fromStdString(out.str()), QString());
     }
 
+    // --trace FILE names the file the trace is written into; the program makes it as it
+    // starts (tests/e2e/trace.sh).
+    void theTraceFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");  // -1: the program goes on
+        QTest::addColumn<QString>("trace");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("no --trace") << QStringList{"--pace", "5"} << -1 << "" << "";
+        QTest::newRow("--trace run.json") << QStringList{"--trace", "run.json"} << -1 << "run.json" << "";
+        QTest::newRow("--trace=/tmp/a b.json") << QStringList{"--trace=/tmp/a b.json"} << -1 << "/tmp/a b.json" << "";
+        QTest::newRow("the last one counts") << QStringList{"--trace", "a.json", "-trace", "b.json"} << -1 << "b.json"
+                                             << "";
+        QTest::newRow("--trace without a value") << QStringList{"--trace"} << 1 << ""
+                                                 << "thread-sample: --trace takes a value after it, as in '--trace run.json'\n";
+        QTest::newRow("--trace=") << QStringList{"--trace="} << 1 << ""
+                                  << "thread-sample: --trace takes the file to write the trace into, as in '--trace run.json'\n";
+    }
+    void theTraceFile()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, trace);
+        QFETCH(QString, error);
+        std::ostringstream out, err;
+        const CommandLine options = ReadCommandLine(QStringList{"/usr/bin/thread-sample"} + arguments, out, err);
+        QCOMPARE(options.exitCode.value_or(-1), exitCode);
+        QCOMPARE(QString::fromStdString(options.trace), trace);
+        QCOMPARE(QString::fromStdString(err.str()), error);
+    }
+
     // The files that Qt would read for its options are regular ones of at most 1 MiB: a device
     // or a pipe would be read for ever, or never. Anything else ends the program with one line.
     void aFileThatQtWouldReadIsARegularOneOfAtMost1MiB_data()

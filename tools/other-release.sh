@@ -40,6 +40,16 @@ if [ "${1:-}" = --inside ]; then
     printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
     chmod 755 "$root/usr/sbin/policy-rc.d"
     cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+    # The certificate authorities this machine trusts, as its network may need them (one that
+    # vouches for a proxy's certificates, say): a fresh system's own list lacks such a one, and
+    # Node.js, by which npm fetches the trace viewer from its registry, takes them in
+    # NODE_EXTRA_CA_CERTS beside its own.
+    node_ca=
+    if [ -f "$OR_CA" ]; then
+        node_ca=/etc/ssl/this-machine-ca-certificates.pem
+        mkdir -p "$root/etc/ssl"
+        cp -L "$OR_CA" "$root$node_ca"
+    fi
 
     # The clean clone, at the commit of the checkout.
     git -c safe.directory='*' clone --quiet --no-checkout "$OR_SOURCE" "$root/root/thread-sample"
@@ -67,14 +77,14 @@ if [ "${1:-}" = --inside ]; then
     # environment a login gives (no locale: a minimal system has none set), no input.
     say "running ./build.sh test on $OR_NAME"
     env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root USER=root LOGNAME=root \
-        SHELL=/bin/bash TERM="${TERM:-dumb}" ${CI:+CI="$CI"} \
+        SHELL=/bin/bash TERM="${TERM:-dumb}" ${CI:+CI="$CI"} ${node_ca:+NODE_EXTRA_CA_CERTS="$node_ca"} \
         chroot "$root" /bin/bash -c 'cd ~/thread-sample && exec ./build.sh test' </dev/null
     exit  # with the suite's exit code; the namespace's mounts go with it
 fi
 
 # ---- Outside: choose the release, install the tools, and clean up whatever happens.
 if [ "$(id -u)" -ne 0 ]; then
-    exec sudo --preserve-env=TMPDIR,MIRROR,CI,TERM "$0" "$@"
+    exec sudo --preserve-env=TMPDIR,MIRROR,CI,TERM,NODE_EXTRA_CA_CERTS "$0" "$@"
 fi
 git() { command git -c safe.directory='*' "$@"; }  # as root, in a checkout of a user's
 source=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null) || die "$(dirname "$0") is not in a git checkout"
@@ -158,6 +168,7 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 start=$SECONDS
+export OR_CA=${NODE_EXTRA_CA_CERTS:-/etc/ssl/certs/ca-certificates.crt}
 export OR_ROOT=$root OR_NAME=$name OR_RELEASE=$release OR_MIRROR=$mirror OR_SECURITY=$security OR_SOURCE=$source OR_COMMIT=$commit
 # In the background and waited for, so that a signal to this script is handled at once.
 unshare --mount --propagation private --pid --fork --kill-child=SIGKILL /bin/bash "$0" --inside &

@@ -2,6 +2,7 @@
 
 #include "Signals.h"
 #include "base/CallHandler.h"
+#include "base/Trace.h"
 #include "forms/ProgramTexts.h"
 #include "threads/Thread.h"
 #include "threads/UiThread.h"
@@ -54,6 +55,7 @@ TApplication::TApplication()
 
 TApplication::~TApplication()
 {
+    const Trace::Slice slice("exit processing", "exit");
     for (TComponent* component : Components())
         if (auto* form = dynamic_cast<TCustomForm*>(component))
             form->Hide();

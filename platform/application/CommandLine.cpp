@@ -49,7 +49,7 @@ constexpr qint64 MaxFileRead = 1024 * 1024;
 
 // The program's own options, after one dash or two, before a "--": each option's names, the
 // long one last, and for one that takes a value, after a space or '=', an example of it.
-enum class Own { Pace, Help, Version };
+enum class Own { Pace, Trace, Help, Version };
 struct OwnOption {
     Own option;
     const char* names[2];
@@ -57,6 +57,7 @@ struct OwnOption {
 };
 const OwnOption OwnOptions[] = {
     {Own::Pace, {"pace", nullptr}, "500"},
+    {Own::Trace, {"trace", nullptr}, "run.json"},
     {Own::Help, {"h", "help"}, nullptr},
     {Own::Version, {"v", "version"}, nullptr},
 };
@@ -103,9 +104,11 @@ std::string Usage(const std::string& program, const std::string& design)
            "A window that starts, stops, pauses and resumes a worker thread counting from 0 to 5000.\n"
            "\n"
            "Options:\n"
-           "  --pace <N>     Slow motion: each worker makes N changes a second (N from 1 up).\n"
-           "  -h, --help     Show this help and exit.\n"
-           "  -v, --version  Show the version and exit.\n"
+           "  --pace <N>      Slow motion: each worker makes N changes a second (N from 1 up).\n"
+           "  --trace <FILE>  Write what each thread does into FILE as it happens: a trace in\n"
+           "                  the Trace Event Format (JSON), which trace viewers open.\n"
+           "  -h, --help      Show this help and exit.\n"
+           "  -v, --version   Show the version and exit.\n"
            "Qt's own options (-platform, -style, -display, ...) work as in every Qt program, with\n"
            "their values after a space (-platform xcb, not --platform=xcb), but\n"
            "-geometry and -qwindowgeometry only place the window: its size is always the form's.\n"
@@ -148,7 +151,7 @@ CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std
     };
 
     bool help = false, version = false, ownOptionsEnded = false;
-    std::optional<QString> pace;
+    std::optional<QString> pace, trace;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--") && !ownOptionsEnded) {
@@ -214,6 +217,7 @@ CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std
             return fail(written + " takes no value, not '" + LocalText(argument) + "'");
         switch (own->option) {
         case Own::Pace: pace = value; break;
+        case Own::Trace: trace = value; break;
         case Own::Help: help = true; break;
         case Own::Version: version = true; break;
         }
@@ -223,6 +227,11 @@ CommandLine ReadCommandLine(const QStringList& arguments, std::ostream& out, std
         return answer(Usage(program, DesignDocument(arguments.value(0))), "help");
     if (version)
         return answer(program + ' ' + PROGRAM_VERSION + '\n', "version");
+    if (trace) {
+        if (trace->isEmpty())
+            return fail("--trace takes the file to write the trace into, as in '--trace run.json'");
+        result.trace = LocalText(*trace);
+    }
     if (pace) {
         static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
         if (!digits.match(*pace).hasMatch() || pace->count(QLatin1Char('0')) == pace->size())

@@ -14,6 +14,7 @@
 struct CommandLine {
     std::optional<int> exitCode;  // set: the program ends at once with it, and opens no window
     std::uint64_t pace = 0;       // changes a second for each worker; 0 is no limit
+    std::string trace;            // the file to write the trace into (--trace), if any
     std::string program;          // the program's file name, for messages
     // Qt's -platform, -platformpluginpath and -display, as Qt will read them, if given.
     std::optional<QString> platform, platformPluginPath, display;

@@ -8,6 +8,7 @@
 #include "QtPlatform.h"
 #include "Signals.h"
 #include "WinMain.h"
+#include "base/Trace.h"
 
 #include <QApplication>
 
@@ -47,6 +48,15 @@ int main(int argc, char* argv[])
     if (missing(MissingDescriptors(platforms.names)) || missing(MissingThreads(QtStartUpThreads)) ||
         missing(MissingPlatformPlugin(platforms)) || missing(MissingDesktop(options, platforms)))
         return 1;
+    // The trace is written from here to the end, into a file made anew: one that cannot be made
+    // is said as a mistake is, before the window opens.
+    if (!options.trace.empty()) {
+        const std::string failure = Trace::Open(options.trace, options.program);
+        if (!failure.empty()) {
+            std::cerr << options.program << ": cannot write the trace into '" << options.trace << "': " << failure << '\n';
+            return 1;
+        }
+    }
     ApplyCommandLine(options);
 
     // Qt takes its own options (-platform, -style, ...) out of argc and argv.
@@ -66,5 +76,6 @@ int main(int argc, char* argv[])
     const int result = WinMain(nullptr, nullptr, commandLine.data(), ShowNormal);
     delete Application;  // the exit processing
     Application = nullptr;
+    Trace::Close();
     return result;
 }

@@ -5,6 +5,7 @@
 // UI thread only.
 
 #include "Exception.h"
+#include "Trace.h"
 
 #include <exception>
 #include <functional>
@@ -16,10 +17,12 @@ void SetFailureDisplay(std::function<void(const Exception&)> show, std::function
 void ShowFailure(const Exception& E);
 void ShowFailureLater(const Exception& E);
 
-// Calls the handler; returns false if it failed.
+// Calls the handler; returns false if it failed. The trace shows the call as a slice named
+// `name` (the handler's own, where it has one: TEvent::Name).
 template <class Handler>
-bool CallHandler(Handler&& handler)
+bool CallHandler(std::string_view name, Handler&& handler)
 {
+    const Trace::Slice slice(name.empty() ? std::string_view("handler") : name, "handler");
     try {
         handler();
         return true;

@@ -6,6 +6,7 @@
 #include "PropertyReader.h"
 #include "TextBox.h"
 #include "base/CallHandler.h"
+#include "base/Trace.h"
 #include "base/Tuning.h"
 #include "threads/UiThread.h"
 
@@ -57,7 +58,7 @@ TControl::~TControl()
 bool TControl::GetEnabled() const
 {
     bool enabled = false;
-    UiThread::Perform([&] { enabled = widget_->isEnabled(); });
+    UiThread::Perform([&] { enabled = widget_->isEnabled(); }, [&] { return "read " + std::string(Name.c_str()) + ".Enabled"; });
     return enabled;
 }
 
@@ -69,7 +70,7 @@ void TControl::SetEnabled(bool value)
             if (QWidget* parent = widget_->parentWidget())
                 parent->setFocus(Qt::OtherFocusReason);
         widget_->setEnabled(value);
-    });
+    }, [&] { return std::string(Name.c_str()) + ".Enabled = " + (value ? "true" : "false"); });
 }
 
 bool TControl::ReadProperty(TPropertyReader& Reader)
@@ -112,20 +113,26 @@ TButton::TButton(TComponent* AOwner)
 // comes through here when it lands, and only one on an enabled button counts.
 void TButton::Clicked()
 {
-    if (OnClick && button_->isEnabled())
-        CallHandler([this] { OnClick(this); });
+    const bool counts = OnClick && button_->isEnabled();
+    if (Trace::On())
+        Trace::Instant("press", "input", {{"control", Name.c_str()}, {"caption", button_->text().toStdString()},
+                                          {"counts", counts}});
+    if (counts)
+        CallHandler(OnClick.Name(), [this] { OnClick(this); });
 }
 
 AnsiString TButton::GetCaption() const
 {
     AnsiString caption;
-    UiThread::Perform([&] { caption = AnsiString(button_->text().toStdString()); });
+    UiThread::Perform([&] { caption = AnsiString(button_->text().toStdString()); },
+                      [&] { return "read " + std::string(Name.c_str()) + ".Caption"; });
     return caption;
 }
 
 void TButton::SetCaption(const AnsiString& value)
 {
-    UiThread::Perform([&] { button_->setText(ToQString(value)); });
+    UiThread::Perform([&] { button_->setText(ToQString(value)); },
+                      [&] { return std::string(Name.c_str()) + ".Caption = '" + value.c_str() + "'"; });
 }
 
 bool TButton::ReadProperty(TPropertyReader& Reader)
@@ -178,7 +185,8 @@ public:
         UiThread::Perform([&] {
             told_.Clear([&] { edit_->document()->clear(); });
             behind_ = false;
-        });
+            TraceLines();
+        }, [] { return std::string("Clear"); });
     }
 
     // The lines are the program's output, not the person's edits: an append leaves nothing
@@ -188,7 +196,8 @@ public:
         UiThread::Perform([&] {
             told_.Add([&] { Append(ToQString(S)); });
             edit_->document()->clearUndoRedoStacks();
-        });
+            TraceLines();
+        }, [&] { return "Add \"" + std::string(S.c_str()) + '"'; });
     }
 
     // While a screen reader listens, each scroll tells it the scroll bar's new value, so the
@@ -210,6 +219,13 @@ public:
     }
 
 private:
+    // The trace's count of the lines in the list.
+    void TraceLines() const
+    {
+        if (Trace::On())
+            Trace::Counter("lines in the list", "lines", edit_->document()->isEmpty() ? 0 : edit_->blockCount());
+    }
+
     void Append(const QString& line)
     {
         if (!pacer_ || !edit_->isVisible() || !Tuning::CatchUpPerFrame.load(std::memory_order_relaxed)) {

@@ -64,11 +64,13 @@ public:
     };
     struct HandlerOf : Handler {
         HandlerOf(const char* name, void (F::*method)(TObject*))
-            : Handler{name, [method](TComponent& form) { return TNotifyEvent(&static_cast<F&>(form), method); }, {}}
+            : Handler{name, [method, name](TComponent& form) { return TNotifyEvent(&static_cast<F&>(form), method).Named(name); }, {}}
         {
         }
         HandlerOf(const char* name, void (F::*method)(TObject*, bool&))
-            : Handler{name, {}, [method](TComponent& form) { return TCloseQueryEvent(&static_cast<F&>(form), method); }}
+            : Handler{name, {}, [method, name](TComponent& form) {
+                          return TCloseQueryEvent(&static_cast<F&>(form), method).Named(name);
+                      }}
         {
         }
     };

@@ -7,6 +7,7 @@
 #include "Menus.h"
 #include "RunNotices.h"
 #include "base/CallHandler.h"
+#include "base/Trace.h"
 #include "base/Exception.h"
 #include "workarounds/X11FrameExtents.h"
 #include "workarounds/X11Window.h"
@@ -53,6 +54,19 @@ public:
     FramePacer* pacer;
 
 protected:
+    // Traced, each frame's painting is a slice on the UI thread: Qt paints the window's dirty
+    // widgets as the window handles an UpdateRequest, which its pacer lets through once a frame
+    // ("frame", FramePacer.cpp).
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest || !Trace::On())
+            return QMainWindow::event(event);
+        const std::int64_t from = Trace::Now();
+        const bool handled = QMainWindow::event(event);
+        Trace::Complete("paint", "paint", from, Trace::Now());
+        return handled;
+    }
+
     // The close box, Alt+F4 and the window manager's close: the form decides, and the window
     // stays on screen until the application's exit processing.
     void closeEvent(QCloseEvent* event) override
@@ -360,8 +374,9 @@ void TCustomForm::Hide()
 
 bool TCustomForm::CloseQuery()
 {
+    const Trace::Slice slice("close query", "close");
     bool CanClose = true;
-    if (OnCloseQuery && !CallHandler([&] { OnCloseQuery(this, CanClose); }))
+    if (OnCloseQuery && !CallHandler(OnCloseQuery.Name(), [&] { OnCloseQuery(this, CanClose); }))
         return false;
     return CanClose;
 }

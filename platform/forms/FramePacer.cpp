@@ -1,5 +1,6 @@
 #include "FramePacer.h"
 
+#include "base/Trace.h"
 #include "base/Tuning.h"
 
 #include <QCoreApplication>
@@ -43,9 +44,15 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event)
     }
     if (held_.isActive())
         return true;
+    // Traced, the frame is a slice on the UI thread from here, where it begins, until its
+    // clients are up to date; the window's painting follows it ("paint", Forms.cpp). Its time is
+    // taken before the frame's clock starts: two frames are never closer in the trace than here.
+    const std::int64_t from = Trace::On() ? Trace::Now() : 0;
     sinceLastFrame_.start();
     for (Client* client : clients_)
         client->BeforeFrame();
+    if (from)
+        Trace::Complete("frame", "frame", from, Trace::Now(), {Trace::Arg::Time("length", FrameNanoseconds())});
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "PropertyReader.h"
 #include "base/CallHandler.h"
+#include "base/Trace.h"
 
 #include <QAction>
 
@@ -18,8 +19,10 @@ const TComponentClass TMenuItem::Class("TMenuItem", "belongs inside a TMainMenu"
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), action_(new QAction)
 {
     QObject::connect(action_, &QAction::triggered, [this] {
+        if (Trace::On())
+            Trace::Instant("menu choice", "input", {{"item", Name.c_str()}, {"caption", action_->text().toStdString()}});
         if (OnClick)
-            CallHandler([this] { OnClick(this); });
+            CallHandler(OnClick.Name(), [this] { OnClick(this); });
     });
 }
 

@@ -3,6 +3,7 @@
 #include "ThreadName.h"
 #include "WorkerActivity.h"
 #include "base/CallHandler.h"
+#include "base/Trace.h"
 
 #include <algorithm>
 #include <vector>
@@ -43,6 +44,8 @@ void TThread::operator delete(TThread* thread, std::destroying_delete_t)
 // Abandons the thread and waits for it to end; an abandoned thread waits for nothing.
 void TThread::End()
 {
+    if (thread_.joinable() && Trace::On())  // disposed of before it has ended
+        Trace::Instant("Abandon", "thread", {{"worker", control_.SystemThread()}});
     control_.Abandon();
     if (thread_.joinable())
         thread_.join();
@@ -97,6 +100,7 @@ void TThread::Main()
     control_.Enter();
     try {
         control_.SafePoint();  // held until the first Resume
+        const Trace::Slice slice("Execute", "worker");
         Execute();
     } catch (const ThreadAbandoned&) {
         return;  // disposed of, or the message loop has ended: whoever ends it deletes it
@@ -117,7 +121,7 @@ void TThread::Finished()
     const std::optional<Exception> failure = fatal_;
     TWeak<TThread> self(this);
     WorkerActivity::Gone(this, Terminated);
-    CallHandler([this] { DoTerminate(); });
+    CallHandler(OnTerminate.Name().empty() ? std::string_view("OnTerminate") : OnTerminate.Name(), [this] { DoTerminate(); });
     if (self && self->freeOnTerminate_)
         delete self.get();
     if (failure)

@@ -1,6 +1,7 @@
 #include "UiThread.h"
 
 #include "Waker.h"
+#include "base/TraceSystem.h"
 #include "base/Tuning.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ struct Queue {
     std::size_t length = 0;
     bool wakePosted = false;
     std::vector<UiThread::Sender*> senders;
+    std::uint64_t traced = 0;  // changes traced so far: the next one's arrow is numbered one more
     bool wakerOpen = false;
 };
 
@@ -109,12 +111,24 @@ void Drain()
             break;
         if (item->waits) {
             auto& change = static_cast<UiChange&>(*item);
+            // Traced, the change is a slice on this thread, where its arrow ends. It is recorded
+            // before the change is settled: its thread may destroy it, name and all, after.
+            const bool traced = change.traceName != nullptr;
+            const std::int64_t from = traced ? Trace::Now() : 0;
+            const std::int64_t worker = change.sender ? change.sender->systemThread.load(std::memory_order_relaxed) : 0;
+            const std::size_t waiting = q.length;
             guard.unlock();
             std::exception_ptr error;
             try {
                 change.run(change.context);
             } catch (...) {
                 error = std::current_exception();
+            }
+            if (traced) {
+                const std::int64_t to = Trace::Now();
+                Trace::Complete(change.traceName, "change", from, to, {{"worker", worker}, {"id", change.traceId}});
+                Trace::FlowEnd(change.traceId, from + (to - from) / 2);
+                Trace::Counter("changes waiting", "changes", std::int64_t(waiting), from);
             }
             guard.lock();
             change.error = error;
@@ -152,6 +166,8 @@ void Close()
 {
     Queue& q = TheQueue();
     std::lock_guard guard(q.lock);
+    if (q.open && Trace::On())
+        Trace::Instant("message loop ended", "exit");
     q.open = false;
     RefuseWhere(q, [](const UiQueueItem&) { return true; });
     Locked::WakeAll();
@@ -162,9 +178,29 @@ bool IsCurrent()
     return TheQueue().uiThread.load() == std::this_thread::get_id();
 }
 
+namespace {
+
+// Traced, a hand-off is a slice on the handing thread, from the moment it asks until it may go on.
+struct HandOverSlice {
+    explicit HandOverSlice(const char* name) : name(name)
+    {
+        if (name)
+            Trace::Begin(name, "hand-off");
+    }
+    ~HandOverSlice()
+    {
+        if (name)
+            Trace::End(name, "hand-off");
+    }
+    const char* const name;
+};
+
+}  // namespace
+
 void HandOver(UiChange& change)
 {
     Queue& q = TheQueue();
+    const HandOverSlice slice(change.traceName);
     std::unique_lock guard(q.lock);
     if (Sender* sender = currentSender)
         sender->waitForTurn(*sender, guard);
@@ -174,6 +210,12 @@ void HandOver(UiChange& change)
     change.settled.store(false, std::memory_order_relaxed);
     change.sender = currentSender;
     change.error = nullptr;
+    if (slice.name) {  // the arrow leaves where the change is queued
+        change.traceId = ++q.traced;
+        const std::int64_t at = Trace::Now();
+        Trace::FlowStart(change.traceId, at);
+        Trace::Counter("changes waiting", "changes", std::int64_t(q.length + 1), at);
+    }
     Push(q, change);
     guard.unlock();
 
@@ -200,8 +242,11 @@ void HandOver(UiChange& change)
         guard.unlock();
     }
 
-    if (change.state == UiQueueItem::State::Refused)
+    if (change.state == UiQueueItem::State::Refused) {
+        if (slice.name)
+            Trace::Instant("refused", "hand-off");
         throw ThreadAbandoned{};
+    }
     if (change.error)
         std::rethrow_exception(change.error);
 }
@@ -223,6 +268,10 @@ void Detach(Sender& sender)
 void Enter(Sender& sender)
 {
     currentSender = &sender;
+    if (Trace::On()) {
+        Trace::Prepare();
+        sender.systemThread.store(SystemThreadId(), std::memory_order_relaxed);
+    }
 }
 
 std::mutex& Lock()

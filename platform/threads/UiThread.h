@@ -7,11 +7,15 @@
 // (WorkerControl.h). Nothing here waits for a worker; each function says which threads may
 // call it (docs/how-it-works.md).
 
+#include "base/Trace.h"
+
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <type_traits>
 
 // Thrown through a thread whose change is refused. TThread catches it where the thread begins
@@ -51,6 +55,9 @@ struct UiChange : UiQueueItem {
     std::atomic<bool> settled{false};  // carried out or refused; once set, its thread may go on
     std::exception_ptr error;          // what the change threw, passed back to its thread
     std::condition_variable done;
+    // While the trace is on: what the change does, as Perform names it, and its arrow's id.
+    const char* traceName = nullptr;
+    std::uint64_t traceId = 0;
 };
 
 // A notice: nobody waits for it. It must not throw; it may destroy its own owner.
@@ -73,9 +80,10 @@ bool IsCurrent();
 // Rethrows what the change threw; throws ThreadAbandoned if the change was refused.
 void HandOver(UiChange& change);
 
-// Any thread; a change made on the UI thread itself runs at once.
-template <class F>
-void Perform(F&& change)
+// Any thread; a change made on the UI thread itself runs at once. `describe` names the change
+// for the trace ("Add \"5\"", "Button1.Enabled = true"); it is called only while the trace is on.
+template <class F, class D>
+void Perform(F&& change, D&& describe)
 {
     if (IsCurrent()) {
         change();
@@ -85,7 +93,18 @@ void Perform(F&& change)
     UiChange queued;
     queued.run = [](void* f) { (*static_cast<Change*>(f))(); };
     queued.context = const_cast<void*>(static_cast<const void*>(std::addressof(change)));
+    if (Trace::On()) [[unlikely]] {
+        const std::string name = describe();
+        queued.traceName = name.c_str();
+        HandOver(queued);
+        return;
+    }
     HandOver(queued);
+}
+template <class F>
+void Perform(F&& change)
+{
+    Perform(std::forward<F>(change), [] { return std::string("change"); });
 }
 
 // ---- Senders: threads that wait for their turn before each change (a worker's control,
@@ -98,6 +117,8 @@ struct Sender {
     void (*waitForTurn)(Sender& self, std::unique_lock<std::mutex>& lock) = nullptr;
     // What the sender waits on under the lock; the queue notifies it when it closes.
     std::condition_variable wake;
+    // The id the system gives the sender's thread, once it has entered while the trace is on.
+    std::atomic<std::int64_t> systemThread{0};
 };
 
 // Any thread: a sender is woken by Close while attached; attach it before its thread hands

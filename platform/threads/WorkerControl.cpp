@@ -1,5 +1,7 @@
 #include "WorkerControl.h"
 
+#include "base/Trace.h"
+
 #include <algorithm>
 
 namespace {
@@ -35,6 +37,20 @@ void WorkerControl::Enter()
     UiThread::Enter(*this);
 }
 
+// What was done to the worker, a moment on the calling thread's track, under the lock, so that
+// it falls where it took effect among the worker's own records: the worker by its thread's id
+// (none before it has started), and its holds since.
+void WorkerControl::Traced(const char* what) const
+{
+    if (!Trace::On())
+        return;
+    const std::int64_t worker = systemThread.load(std::memory_order_relaxed);
+    if (worker)
+        Trace::Instant(what, "thread", {{"worker", worker}, {"holds", holds_}});
+    else
+        Trace::Instant(what, "thread", {{"holds", holds_}});
+}
+
 void WorkerControl::SafePoint()
 {
     std::unique_lock guard(UiThread::Lock());
@@ -52,8 +68,21 @@ bool WorkerControl::ToldToEnd() const
 // window. Returns whether it waited.
 bool WorkerControl::WaitWhileHeld(std::unique_lock<std::mutex>& guard)
 {
+    // Traced, the wait is a slice on the worker, "held", however it ends.
+    struct HeldSlice {
+        bool on = false;
+        ~HeldSlice()
+        {
+            if (on)
+                Trace::End("held", "hold");
+        }
+    } slice;
     bool waited = false;
     while (holds_ > 0 && !abandoned_ && UiThread::Locked::IsOpen()) {
+        if (!slice.on && Trace::On()) {
+            slice.on = true;
+            Trace::Begin("held", "hold");
+        }
         parked_ = waited = true;
         wake.wait(guard);
     }
@@ -77,8 +106,12 @@ void WorkerControl::WaitForTurn(std::unique_lock<std::mutex>& guard)
 {
     using std::chrono::steady_clock;
     bool paused = false;
+    std::int64_t turnFrom = -1;  // traced: when the wait for this turn began, after any hold
     while (true) {
-        paused |= WaitWhileHeld(guard);
+        if (WaitWhileHeld(guard)) {
+            paused = true;
+            turnFrom = -1;
+        }
         if (gate_ >= 0 && handedOver_ >= gate_) {
             atGate_ = paused = true;
             wake.wait(guard);
@@ -93,6 +126,8 @@ void WorkerControl::WaitForTurn(std::unique_lock<std::mutex>& guard)
         if (pace.interval.count() == 0 || ToldToEnd())
             break;
         const steady_clock::time_point now = steady_clock::now();
+        if (turnFrom < 0)
+            turnFrom = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
         steady_clock::time_point due = scheduleStart_ + scheduled_ * pace.interval;
         if (!scheduleStarted_ || paused) {
             due = scheduleStarted_ ? std::max(now, due) : now;
@@ -103,6 +138,12 @@ void WorkerControl::WaitForTurn(std::unique_lock<std::mutex>& guard)
         }
         if (now >= due) {
             lastDue_ = due;
+            if (Trace::On()) {  // the wait for the turn: when it was due, and its place in the schedule
+                const auto ns = [](auto d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
+                Trace::Complete("pace", "pace", turnFrom, Trace::Now(),
+                                {Trace::Arg::Time("due", ns(due.time_since_epoch())),
+                                 Trace::Arg::Time("interval", ns(pace.interval)), {"k", scheduled_}});
+            }
             break;
         }
         wake.wait_until(guard, due);
@@ -114,10 +155,11 @@ void WorkerControl::WaitForTurn(std::unique_lock<std::mutex>& guard)
 void WorkerControl::Hold()
 {
     std::lock_guard guard(UiThread::Lock());
-    if (ToldToEnd())
-        return;
-    ++holds_;
-    wake.notify_all();  // a worker waiting for its turn stops there at once
+    if (!ToldToEnd()) {
+        ++holds_;
+        wake.notify_all();  // a worker waiting for its turn stops there at once
+    }
+    Traced("Suspend");
 }
 
 void WorkerControl::Release()
@@ -125,6 +167,7 @@ void WorkerControl::Release()
     std::lock_guard guard(UiThread::Lock());
     if (holds_ > 0 && --holds_ == 0)
         wake.notify_all();
+    Traced("Resume");
 }
 
 void WorkerControl::Terminate()
@@ -132,6 +175,7 @@ void WorkerControl::Terminate()
     std::lock_guard guard(UiThread::Lock());
     terminated_ = true;
     wake.notify_all();  // a worker waiting for its turn goes on at once
+    Traced("Terminate");
 }
 
 void WorkerControl::Abandon()

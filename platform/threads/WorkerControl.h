@@ -35,6 +35,9 @@ public:
     bool IsHeld() const;
     // Any thread, without the lock.
     bool IsTerminated() const { return terminated_.load(); }
+    // Any thread: the id the system gives the worker's thread, once it has entered while the
+    // trace is on; else 0.
+    std::int64_t SystemThread() const { return systemThread.load(std::memory_order_relaxed); }
 
     // Any thread: queues a notice about the worker for the UI thread, without waiting for it.
     // Dropped if the loop has ended or the worker has been abandoned.
@@ -61,6 +64,7 @@ private:
     void WaitForTurn(std::unique_lock<std::mutex>& guard);
     bool WaitWhileHeld(std::unique_lock<std::mutex>& guard);
     bool ToldToEnd() const;
+    void Traced(const char* what) const;
 
     int holds_ = 1;           // Suspend count; the held creation counts as one
     bool abandoned_ = false;  // disposed of: refuse its changes, unwind it at its safe point

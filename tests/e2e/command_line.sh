@@ -54,7 +54,7 @@ for help in -h --help; do
     run 0 "$help"
     [ ! -s "$scratch/err" ] || die "$help wrote to standard error: $(cat "$scratch/err")"
     head -n1 "$scratch/out" | grep -qx 'Usage: thread-sample \[options\]' || die "$help: $(head -n1 "$scratch/out")"
-    for option in '--pace <N>' '-h, --help' '-v, --version'; do
+    for option in '--pace <N>' '--trace <FILE>' '-h, --help' '-v, --version'; do
         grep -qF -- "  $option " "$scratch/out" || die "$help does not list $option"
     done
     grep -q 'how-it-works.md' "$scratch/out" || die "$help does not say where the design document is"
