@@ -15,6 +15,9 @@
 
 LinesTold::LinesTold(QPlainTextEdit* edit) : edit_(edit)
 {
+    // Precise, for a coarse timer may fire up to 5 % early, which would tell twice in an Interval.
+    later_.setTimerType(Qt::PreciseTimer);
+    caretLater_.setTimerType(Qt::PreciseTimer);
     later_.setSingleShot(true);
     QObject::connect(&later_, &QTimer::timeout, this, [this] { Tell(false); });
     caretLater_.setSingleShot(true);
