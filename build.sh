@@ -7,7 +7,9 @@
 #   ./build.sh bench   installs what is missing, builds, runs the benchmark (README, Performance);
 #                      its figures, table and picture go into build/default; then the real
 #                      program's paced runs, timed from outside (bench/paced_outside.sh), and
-#                      the program and the peer with the real Orca (bench/reader_outside.sh)
+#                      the program and the peer with the real Orca (bench/reader_outside.sh).
+#                      The last line is the verdict: how many targets were met, and which not;
+#                      exit code 0 if all were, 1 if not, 2 if the benchmark could not finish
 #   ./build.sh bench --plot performance.png   the same, and refreshes the README's picture
 #   ./build.sh package [DIR]
 #                      installs what is missing, builds the Debian package into DIR
@@ -60,8 +62,39 @@ install_missing() {
 
 # build <preset> [targets...]: everything, or just those targets.
 build() {
-    cmake --preset "$1"
-    cmake --build --preset "$1" ${2:+--target "${@:2}"}
+    cmake --preset "$1" && cmake --build --preset "$1" ${2:+--target "${@:2}"}
+}
+
+# The tests of a build; on a failure, the end of each failing test's output, and the FAIL line
+# that names each one with its own log, build/<preset>/failed/<test>.log, which the next ctest
+# run (the one test run again) does not write over as it does CTest's LastTest.log.
+run_tests() { # <preset>
+    local preset=$1 failed=build/$1/failed results names=() name log
+    results=$(realpath -m "build/$preset/Testing/results.xml")
+    rm -rf "$failed" "$results"
+    ctest --preset "$preset" --output-junit "$results" && return 0
+    [ -s "$results" ] || { echo "FAIL: the tests of the $preset build did not run; CTest says why above" >&2; return 1; }
+    while IFS=$'\t' read -r name log; do
+        echo
+        echo "---- $name failed; its lines that say FAIL, then its last lines (all of it: $log):"
+        # A QTest program's FAIL! line is followed by its Loc: line.
+        awk '{ line[NR] = $0 } END {
+            last = NR > 12 ? NR - 12 : 0
+            for (i = 1; i <= last; i++)
+                if (line[i] ~ /FAIL|ERROR|Sanitizer|runtime error/) { print line[i]; if (i + 1 <= last) print line[++i] }
+            if (last) print "..."
+            for (i = last + 1; i <= NR; i++) print line[i]
+            if (!NR) print "(it printed nothing)"
+        }' "$log"
+        names+=("$name ($log)")
+    done < <(python3 tests/failures.py "$results" "$failed")
+    echo
+    [ ${#names[@]} -gt 0 ] || { echo "FAIL: the tests of the $preset build did not all pass; CTest says why above" >&2; return 1; }
+    local list count=${#names[@]}
+    list=$(printf '%s, ' "${names[@]}")
+    [ "$count" -eq 1 ] && count="1 test" || count="$count tests"
+    echo "FAIL: $count of the $preset build: ${list%, }; one again, alone: ctest --preset $preset -R '^${names[0]%% *}\$'" >&2
+    return 1
 }
 
 # The Debian package, built with dpkg-buildpackage from a copy of the checkout in a new
@@ -115,9 +148,8 @@ test)
     # description fuzzer.
     presets=(default asan tsan portable fuzz)
     for preset in "${presets[@]}"; do
-        build "$preset"
-        ctest --preset "$preset" ||
-            { echo "FAIL: tests of the $preset build; the whole log: build/$preset/Testing/Temporary/LastTest.log" >&2; exit 1; }
+        build "$preset" || { echo "FAIL: the $preset build did not build; the compiler says why above" >&2; exit 1; }
+        run_tests "$preset" || exit 1
     done
     echo "PASS: every test of the builds ${presets[*]}"
     ;;
@@ -125,10 +157,41 @@ bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
     build default
     shift
+    # The benchmark and the paced runs timed from outside print their figures, their targets and
+    # a verdict line, the screen reader's figures follow; the whole output also goes into
+    # build/default/bench-output.txt; the last line is the verdict of the two verdicts together.
+    output=build/default/bench-output.txt
+    set +e
     bench/run.sh build/default/bench/thread-sample-bench --json build/default/bench-results.json \
-        --table build/default/bench-table.md --plot build/default/performance.png "$@"
-    bench/paced_outside.sh build/default/thread-sample
-    bench/reader_outside.sh build/default/thread-sample build/default/bench/thread-sample-peer
+        --table build/default/bench-table.md --plot build/default/performance.png "$@" 2>&1 | tee "$output"
+    rc_bench=${PIPESTATUS[0]}
+    bench/paced_outside.sh build/default/thread-sample 2>&1 | tee -a "$output"
+    rc_outside=${PIPESTATUS[0]}
+    # The screen reader's figures with the real Orca: figures only, held to no target; it fails
+    # only where a measurement could not be made.
+    bench/reader_outside.sh build/default/thread-sample build/default/bench/thread-sample-peer 2>&1 | tee -a "$output"
+    rc_reader=${PIPESTATUS[0]}
+    set -e
+    verdicts=$(sed -n 's/^verdict: //p' "$output")
+    if [ "$rc_bench" -gt 1 ] || [ "$rc_outside" -gt 1 ] || [ "$rc_reader" -ne 0 ] || [ "$(wc -l <<<"$verdicts")" -ne 2 ]; then
+        echo "FAIL: the benchmark (exit code $rc_bench), the paced runs timed from outside (exit code $rc_outside) or the screen reader's figures (exit code $rc_reader) did not finish; what they said is above, and in $output" >&2
+        exit 2
+    fi
+    # "M of N targets met[; not met: ...]", the benchmark's and then the outside runs'.
+    pattern='^([0-9]+) of ([0-9]+) targets met(; (.*))?$'
+    met=0 targets=0 parts=() rest=() part=0
+    names=("in the benchmark" "in the paced runs timed from outside")
+    while read -r verdict; do
+        [[ $verdict =~ $pattern ]] || { echo "FAIL: a verdict that says '$verdict'" >&2; exit 2; }
+        met=$((met + BASH_REMATCH[1])) targets=$((targets + BASH_REMATCH[2]))
+        parts+=("${BASH_REMATCH[1]} of ${BASH_REMATCH[2]} ${names[part++]}")
+        [ -z "${BASH_REMATCH[4]}" ] || rest+=("${BASH_REMATCH[4]}")
+    done <<<"$verdicts"
+    echo
+    echo "The whole output is in $output, every value in build/default/bench-results.json, the table in build/default/bench-table.md."
+    list=$(printf '%s; ' "${rest[@]}")
+    echo "verdict: $met of $targets targets met (${parts[0]}, ${parts[1]})${rest[*]:+; ${list%; }}"
+    [ "$met" -eq "$targets" ]
     ;;
 package)
     [ $# -le 2 ] || usage

@@ -55,6 +55,10 @@
 //                    measures has no value: one repetition of each figure, 2 trials, 5,000
 //                    lines of growth, 10 runs, 50 screen-reader rounds instead of 500, pace
 //                    5000 only, pastes of 100,000 characters only
+//
+// Its last line is the verdict: how many targets were met, and which were not. Exit code 0:
+// every target met; 1: some not met or not measured (a smoke run: a figure without values);
+// 2: the benchmark could not run or finish.
 
 #include "Bench.h"
 #include "Measure.h"
@@ -126,7 +130,7 @@ int main(int argc, char** argv)
     std::printf("\nload average (1 min) at the start %.1f, at the end %.1f, on %d cpus\n", loadBefore, loadAfter,
                 QThread::idealThreadCount());
     PrintFigures(b.results, b.options);
-    PrintTargets(targets);
+    PrintTargets(targets, b.options);
     const std::string table = Markdown(b.results, b.options, targets);
     std::printf("\n%s", table.c_str());
     QFile tableFile(b.options.table);
@@ -137,12 +141,16 @@ int main(int argc, char** argv)
         Fail(qPrintable("could not write " + b.options.json));
     std::printf("figures: %s\ntable: %s\n", qPrintable(b.options.json), qPrintable(b.options.table));
     if (b.options.smoke) {
+        // A smoke run's figures are too few to hold against the targets: it shows only that
+        // the benchmark measures them all.
         const std::vector<std::string> missing = Missing(b.results, b.options, plan, screenReader);
         for (const std::string& m : missing)
             std::printf("FAIL: %s\n", m.c_str());
         if (!missing.empty())
             return 1;
-        std::printf("every figure has its values\n");
+        std::printf("every figure has its values\nverdict: none, a smoke run is not held against the targets\n");
+        return 0;
     }
-    return 0;
+    // The exit code says whether every target was met: 0 if so, 1 if not.
+    return PrintVerdict(targets, b.options) ? 0 : 1;
 }

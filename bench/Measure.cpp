@@ -112,5 +112,5 @@ void Fail(const char* what)
 {
     std::fprintf(stderr, "benchmark failed: %s\n", what);
     std::fflush(stdout);
-    std::_Exit(1);
+    std::_Exit(2);  // 1 is a target not met
 }

@@ -38,4 +38,5 @@ double LoadAverage();
 double Percentile(std::vector<double> values, double p);
 double Median(std::vector<double> values);
 
+// Stops the benchmark with the message, and exit code 2.
 [[noreturn]] void Fail(const char* what);

@@ -2,6 +2,7 @@
 
 #include "SampleForm.h"
 
+#include <QLayout>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -85,6 +86,11 @@ PeerWindow::PeerWindow()
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setTabChangesFocus(true);
     area->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
+    // The window's own minimum size follows from its layout, which Qt works out as the window
+    // is shown, once it has its native window, and then hands to the platform; the offscreen
+    // platform, with no window manager to tell, says at every show that it cannot. Worked out
+    // now, before there is a native window, the size goes with the window as it is made.
+    layout()->activate();
 
     connect(startButton, &QPushButton::clicked, this, &PeerWindow::start);
     connect(stopButton, &QPushButton::clicked, this, &PeerWindow::stopRun);

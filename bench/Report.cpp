@@ -54,13 +54,38 @@ void PrintFigures(const Results& r, const Options& o)
             }
 }
 
-void PrintTargets(const std::vector<Target>& targets)
+void PrintTargets(const std::vector<Target>& targets, const Options& o)
 {
     std::printf("\n%-66s %-10s %12s %10s  %s\n", "target", "platform", "measured", "limit", "");
     for (const Target& t : targets)
         std::printf("%-66s %-10s %12.3f %10s  %s\n", t.name.c_str(), t.platform.c_str(), t.value,
                     (QString(t.Sign(true)) + " " + QString::number(t.limit)).toUtf8().constData(),
-                    std::isnan(t.value) ? "not measured" : t.Met() ? "met" : "NOT MET");
+                    o.smoke ? "not held" : std::isnan(t.value) ? "not measured" : t.Met() ? "met" : "NOT MET");
+}
+
+bool PrintVerdict(const std::vector<Target>& targets, const Options& o)
+{
+    int met = 0, unmeasured = 0;
+    std::string notMet, notMeasured;
+    for (const Target& t : targets) {
+        const std::string name = t.name + " (" + t.platform + ")";
+        if (std::isnan(t.value)) {
+            notMeasured += (notMeasured.empty() ? "" : "; ") + name;
+            ++unmeasured;
+        } else if (t.Met())
+            ++met;
+        else
+            notMet += (notMet.empty() ? "" : "; ") + name;
+    }
+    std::printf("\nverdict: %d of %zu targets met", met, targets.size());
+    if (!notMet.empty())
+        std::printf("; not met: %s", notMet.c_str());
+    if (unmeasured && !o.figures.isEmpty())
+        std::printf("; %d not measured, of the figures that --figures left out", unmeasured);
+    else if (unmeasured)
+        std::printf("; not measured: %s", notMeasured.c_str());
+    std::printf("\n");
+    return met == int(targets.size());
 }
 
 std::string Markdown(const Results& r, const Options& o, const std::vector<Target>& targets)
@@ -72,7 +97,10 @@ std::string Markdown(const Results& r, const Options& o, const std::vector<Targe
             if (t.name == name && t.platform == platform) {
                 char text[160];
                 std::snprintf(text, sizeof text, "%.3g (%s %g%s)", t.value, t.Sign(false), t.limit,
-                              std::isnan(t.value) ? ", not measured" : t.Met() ? ", met" : ", **not met**");
+                              o.smoke                ? ", not held"
+                              : std::isnan(t.value) ? ", not measured"
+                              : t.Met()             ? ", met"
+                                                    : ", **not met**");
                 return text;
             }
         return "";

@@ -10,7 +10,12 @@
 #include <vector>
 
 void PrintFigures(const Results& r, const Options& o);
-void PrintTargets(const std::vector<Target>& targets);
+// In a smoke run, whose figures are too few to count, each target is "not held".
+void PrintTargets(const std::vector<Target>& targets, const Options& o);
+// The benchmark's last line: how many targets were met and which were not ("verdict: 25 of 27
+// targets met; not met: NAME (PLATFORM); ..."), with those not measured counted apart. True if
+// every one was met. ./build.sh bench reads that line.
+bool PrintVerdict(const std::vector<Target>& targets, const Options& o);
 // The README's table: each figure with the product, the peer and the floor side by side, and
 // the target it is held to.
 std::string Markdown(const Results& r, const Options& o, const std::vector<Target>& targets);

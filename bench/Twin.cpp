@@ -18,7 +18,7 @@ Twin::Twin(const QString& platform, const Options& o, bool screenReader)
     const QString self = QCoreApplication::applicationFilePath();
     const QStringList args = QStringList{"--twin"} + o.forwarded;
     if (screenReader)
-        process_.start(QCoreApplication::applicationDirPath() + "/with-screen-reader.sh", QStringList{self} + args);
+        process_.start(HARNESS_DIR "/with-screen-reader.sh", QStringList{self} + args);
     else
         process_.start(self, args);
     if (ReadLine() != "ready")

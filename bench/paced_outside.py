@@ -6,12 +6,10 @@
 # but for its jitter (about a millisecond). Prints one line a run.
 # Usage: paced_outside.py <application name> <pace, changes a second> <runs>
 
-import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from reader import CAPTIONS, Atspi, GLib, Window, fail, press  # noqa: E402
+from reader import CAPTIONS, Atspi, GLib, Window, fail, press  # harness/reader.py, on desktop.sh's PYTHONPATH
 
 
 def timed_run(window, seconds):

@@ -11,11 +11,8 @@ source "$(dirname "$0")/../harness/orca.sh"
 
 # One measurement on a desktop of its own: events <program> <runs> | answer <program> <bound>.
 if [ "${1:-}" = --one ]; then
-    use_private_bus "$@"
     figure=$2 program=$3 number=$4
-    read_form "$program"
-    start_desktop
-    switch_on_accessibility
+    accessible_desktop "$program"
     caption=$Button1_Caption
     [[ "$(basename "$program")" == *peer* ]] && Form1_Caption="Qt peer"  # the peer's own title
     [ "$figure" = answer ] && start_orca
@@ -35,7 +32,7 @@ reps=${3:-5} bound=${4:-20}
 read_form "$product"  # the sample's form, which the peer's captions are too (SAMPLE_FORM)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-one() { env -u E2E_PRIVATE_BUS "$0" --one "$@"; }
+one() { "$0" --one "$@"; }
 
 echo "a screen reader's figures, from outside, on xcb, Orca $(orca --version 2>/dev/null | awk '{print $NF}'), load average (1 min) at the start $(cut -d' ' -f1 /proc/loadavg), $(nproc) cpus"
 summary=()

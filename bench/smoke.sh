@@ -6,6 +6,7 @@
 # fail a build.
 # Usage: smoke.sh <path to thread-sample-bench>
 set -euo pipefail
+source "$(dirname "$0")/../harness/fail.sh"
 bench=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -13,9 +14,9 @@ trap 'rm -rf "$out"' EXIT
 "$(dirname "$0")/run.sh" "$bench" --smoke --json "$out/results.json" --table "$out/table.md" --plot "$out/growth.png" |
     tee "$out/output.txt"
 
-grep -q '^every figure has its values$' "$out/output.txt" || { echo "FAIL: the benchmark did not check its figures" >&2; exit 1; }
-grep -q '^target ' "$out/output.txt" || { echo "FAIL: no list of targets" >&2; exit 1; }
-grep -q '^| Measured |' "$out/table.md" || { echo "FAIL: $out/table.md has no table" >&2; exit 1; }
-grep -q '"targets"' "$out/results.json" || { echo "FAIL: $out/results.json has no targets" >&2; exit 1; }
-[ -s "$out/growth.png" ] || { echo "FAIL: no plot was drawn" >&2; exit 1; }
+grep -q '^every figure has its values$' "$out/output.txt" || die "the benchmark did not check its figures"
+grep -q '^target ' "$out/output.txt" || die "no list of targets"
+grep -q '^| Measured |' "$out/table.md" || die "$out/table.md has no table"
+grep -q '"targets"' "$out/results.json" || die "$out/results.json has no targets"
+[ -s "$out/growth.png" ] || die "no plot was drawn"
 echo "PASS: the benchmark ran and printed its figures"

@@ -1,24 +1,15 @@
-# A private X desktop for end-to-end tests: Xvfb with the openbox window manager, and helpers
-# to find the sample's window, click it and close it as a person would, and to read it as a
-# screen reader does. Sourced by the end-to-end tests (tests/e2e) and by the benchmark's
-# bench/run.sh.
+# A private X desktop for the end-to-end tests and the benchmark: Xvfb with the openbox window
+# manager, a session bus of its own, and helpers to find the sample's window, click it and
+# close it as a person would, and to read it as a screen reader does (reader.py). Sourced by
+# the end-to-end tests (tests/e2e) and by the benchmark's scripts (bench/).
 
 set -euo pipefail
 
-# The end-to-end tests' folder, whose helpers (buttons_up.py, reader.py) the functions below run.
-E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e" && pwd)
-
-die() { echo "FAIL: $*" >&2; exit 1; }
-
-# Polls a command until it succeeds, for at most $1 seconds.
-wait_until() {
-    local seconds=$1; shift
-    local deadline=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
+HARNESS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$HARNESS_DIR/fail.sh"
+source "$HARNESS_DIR/bus.sh"
+# The tests' Python scripts import reader.py from here.
+export PYTHONPATH=$HARNESS_DIR${PYTHONPATH:+:$PYTHONPATH}
 
 # The sample's form as its description gives it, in the variables that form-facts writes
 # (tests/FormFacts.cpp): Form1_Caption, Form1_Width, Button1_Left, Button1_Caption, Exit1_Caption
@@ -43,6 +34,15 @@ read_form() { # <program>
     APP_NAME=$(basename "$1")  # the program's name on the accessibility bus, until launch says otherwise
 }
 
+# The opening of a test that reads the program's window over the accessibility bus: the
+# program's form (read_form), the desktop (start_desktop) and the accessibility bus on it
+# (switch_on_accessibility). Set E2E_SCREEN before it for another screen.
+accessible_desktop() { # <program>
+    read_form "$1"
+    start_desktop
+    switch_on_accessibility
+}
+
 # E2E_SCREEN, if set, is the screen's size and depth, as Xvfb takes it: 1024x768x24 otherwise.
 start_desktop() {
     E2E_TMP=$(mktemp -d)
@@ -54,21 +54,43 @@ start_desktop() {
     # A desktop session's locale is a UTF-8 one. Outside one (a fresh minimal system has no
     # locale set) Qt takes C.UTF-8 itself and says so at every start: take it here.
     [ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
-    exec {displayfd}>"$E2E_TMP/display"
-    Xvfb -displayfd "$displayfd" -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    wait_until 10 test -s "$E2E_TMP/display" || die "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
-    exec {displayfd}>&-
-    export DISPLAY=":$(head -n1 "$E2E_TMP/display")"
+    start_x
     unset WAYLAND_DISPLAY  # the program is to open its window here, not on a Wayland desktop
     # openbox runs the --startup command once it manages the screen.
     openbox --startup "touch $E2E_TMP/wm-ready" >"$E2E_TMP/openbox.log" 2>&1 &
     OPENBOX_PID=$!
     wait_until 10 test -e "$E2E_TMP/wm-ready" || die "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
-    # The tests send keys with xdotool; the benchmark, which has no xdotool, sends none.
+    # The tests send keys with xdotool; where it is not installed, no key is sent.
     if command -v xdotool >/dev/null; then
         settle_keyboard
     fi
+}
+
+# The X server, on the first free display number from :100 up: well above the numbers a person's
+# own session and the X servers it starts take (:0, :1, ...), so that a test never takes the
+# one a session is about to. The server itself claims its number (its lock file
+# /tmp/.X<n>-lock and its sockets), so of two tests that start at once each gets its own; a
+# server that finds its number taken says so and ends, and the next number is tried.
+start_x() {
+    local display displayfd
+    for ((display = 100; display < 400; display++)); do
+        : >"$E2E_TMP/display"
+        exec {displayfd}>"$E2E_TMP/display"
+        Xvfb ":$display" -displayfd "$displayfd" -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp \
+            >"$E2E_TMP/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        exec {displayfd}>&-
+        wait_until 10 sh -c "test -s '$E2E_TMP/display' || ! kill -0 $XVFB_PID || grep -q ' Z ' /proc/$XVFB_PID/stat"
+        if [ -s "$E2E_TMP/display" ]; then
+            export DISPLAY=":$display"
+            return
+        fi
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=
+        grep -q -E 'already (active|running)' "$E2E_TMP/xvfb.log" || die "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+    done
+    die "Xvfb found no free display number from :100 to :399"
 }
 
 # The first key that reaches the server once openbox runs makes the server tell every client
@@ -88,6 +110,7 @@ settle_keyboard() {
 
 stop_desktop() {
     [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null || true
+    stop_session_bus
     kill ${OPENBOX_PID:-} ${XVFB_PID:-} 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$E2E_TMP"
@@ -130,18 +153,12 @@ client_geometry() {
         /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
 }
 
-# Runs the calling script again on a session bus of its own, which also starts the
-# accessibility bus when it is asked for.
-use_private_bus() {
-    if [ -z "${E2E_PRIVATE_BUS:-}" ]; then
-        E2E_PRIVATE_BUS=1 exec dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
-    fi
-}
-
-# Switches the accessibility bus on, as a screen reader does when it starts. The bus's
-# socket goes into this test's own $XDG_RUNTIME_DIR (start_desktop's), not the one in the
-# home directory that every other session bus on the machine would share.
+# Starts the desktop's session bus (bus.sh), and switches the accessibility bus on, as a
+# screen reader does when it starts; after start_desktop, before the program starts. The
+# accessibility bus's socket goes into this test's own $XDG_RUNTIME_DIR (start_desktop's),
+# not the one in the home directory that every other session bus on the machine would share.
 switch_on_accessibility() {
+    start_session_bus "$E2E_TMP"
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.UpdateActivationEnvironment \
         "{'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR', 'DISPLAY': '$DISPLAY'}" >/dev/null ||
@@ -212,13 +229,13 @@ die_if_ended() { # <what>
 # pointer has gone: the click is lost, and with it at times the next one. So every click waits
 # until the server has carried out its release, before anything else is sent.
 settle_click() {
-    wait_until 10 "$E2E_DIR/buttons_up.py" || die "the mouse button was still down 10 s after a click"
+    wait_until 10 "$HARNESS_DIR/buttons_up.py" || die "the mouse button was still down 10 s after a click"
 }
 
 # Whether the X server shows a mouse button down (a press carried out, its release not yet).
 button_down() {
     local rc=0
-    "$E2E_DIR/buttons_up.py" || rc=$?
+    "$HARNESS_DIR/buttons_up.py" || rc=$?
     [ "$rc" -eq 1 ]
 }
 
@@ -283,12 +300,13 @@ wm_close() {
 E2E_PACE=50
 
 # What a screen reader finds of the program: reader.py's commands, for the program that launch
-# started (or read_form named). The tests that read it run on a session bus of their own with
-# accessibility switched on (use_private_bus, switch_on_accessibility).
+# started (or read_form named). The tests that read it switch accessibility on first
+# (switch_on_accessibility, or accessible_desktop). A failure of reader.py names the line of
+# the test that ran it.
 reader() {
     [ -n "${E2E_ACCESSIBLE:-}" ] ||
-        die "this test reads the window over the accessibility bus: it calls use_private_bus first, then switch_on_accessibility after start_desktop"
-    /usr/bin/python3 "$E2E_DIR/reader.py" "$APP_NAME" "$@"
+        die "this test reads the window over the accessibility bus: it calls switch_on_accessibility after start_desktop"
+    E2E_CALLED_FROM="$(where)" /usr/bin/python3 "$HARNESS_DIR/reader.py" "$APP_NAME" "$@"
 }
 
 # The four buttons' enabled flags, Start to Resume ("1000" is Idle, "0110" Running, "0101"

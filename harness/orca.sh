@@ -4,7 +4,7 @@
 # output and sends it nowhere; no speech-dispatcher, no sound. Orca's preferences and
 # customizations live in the desktop's own directory, and settings Orca would store go to
 # memory, so nothing of the machine's user is read or written. Sourced after desktop.sh, by a
-# script that called use_private_bus, start_desktop and switch_on_accessibility.
+# script that called start_desktop and switch_on_accessibility (or accessible_desktop).
 #
 # ORCA_SPEECH is Orca's debug output, which holds what it says; harness/orca_speech.py reads it.
 # KEEP_ORCA_LOG, if set, is a file that it is copied to as Orca stops, to read what Orca did.

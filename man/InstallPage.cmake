@@ -5,6 +5,8 @@
 #                  directories written as ${BINDIR}, ${DATADIR}, ${MANDIR} and ${DOCDIR}
 #   page_dirs      each of those names with its install directory, relative to the prefix
 #                  (GNUInstallDirs' CMAKE_INSTALL_BINDIR, ...) or absolute
+#   page_suffix    what a packager's tools add to the page's own file name after the install
+#                  (MAN_PAGE_SUFFIX), written in its FILES as ${PAGE_SUFFIX}
 
 while(page_dirs)
     list(POP_FRONT page_dirs name dir)
@@ -15,6 +17,7 @@ while(page_dirs)
     string(REPLACE "\\" "\\e" path "${path}")
     string(REPLACE "-" "\\-" ${name} "${path}")
 endwhile()
+set(PAGE_SUFFIX "${page_suffix}")
 file(READ "${page_template}" page)
 string(CONFIGURE "${page}" page)
 # Written under a name of its own, so that installs into two prefixes at once do not meet.

@@ -19,8 +19,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <langinfo.h>
+
 #include <chrono>
+#include <clocale>
 #include <functional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -187,15 +191,24 @@ private:
 };
 
 // Before the QApplication: Qt's offscreen platform unless told otherwise, and, outside a
-// desktop session (run by hand as root on a console, in a container, under CTest there), the
-// build tree's private runtime directory, where Qt would otherwise make one itself in /tmp
-// and say so at every start.
+// desktop session (run by hand as root on a console, in a container, under CTest there), what
+// a session gives its programs and Qt would otherwise make up for itself, saying so at every
+// start: the build tree's private runtime directory in place of one in /tmp, and a UTF-8
+// character set where the environment names a locale without one or that the system lacks (a
+// fresh minimal system has none set, nor ja_JP.UTF-8). The rest of the locale, the language
+// of Qt's own texts among it, stays as the environment gives it.
 inline void UseTestEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", TEST_RUNTIME_DIR);
+    std::setlocale(LC_ALL, "");
+    const std::string codeset = nl_langinfo(CODESET);
+    if (codeset != "UTF-8" && codeset != "utf8" && qEnvironmentVariableIsEmpty("LC_ALL")) {
+        qputenv("LC_CTYPE", "C.UTF-8");        // for Qt's own setlocale(LC_ALL, "")
+        std::setlocale(LC_CTYPE, "C.UTF-8");  // kept where that fails, for a locale the system lacks
+    }
 }
 
 #define SAMPLE_TEST_MAIN(TestClass)                                   \

@@ -7,9 +7,9 @@
 # Usage: layout_work.sh <layout_work program> [characters]
 
 set -euo pipefail
+source "$(dirname "$0")/../harness/fail.sh"
 program=$1
 characters=${2:-32768}
-die() { echo "FAIL: $*" >&2; exit 1; }
 command -v valgrind >/dev/null || die "valgrind is not installed"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -21,13 +21,14 @@ failures = []
 
 def check(ok, message):
     if not ok:
-        failures.append(message)
+        failures.append(f"tests/release.py line {sys._getframe(1).f_lineno}: {message}")
 
 
 def run(*command):
     done = subprocess.run(command, capture_output=True, text=True, timeout=60)
     if done.returncode != 0:
-        sys.exit(f"FAIL: {' '.join(command)} ended with {done.returncode}: {done.stderr}")
+        sys.exit(f"FAIL: tests/release.py line {sys._getframe(1).f_lineno}: {' '.join(command)} ended with "
+                 f"{done.returncode}: {done.stderr}")
     return done.stdout.strip()
 
 

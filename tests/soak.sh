@@ -6,13 +6,14 @@
 #                      [fuzzing seconds, default 600]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source harness/fail.sh
 sequences=${1:-500}
 closes=${2:-500}
 fuzzing=${3:-600}
 seed=$(date +%s)
 for count in "$sequences" "$closes" "$fuzzing"; do
     if [ $# -gt 3 ] || ! [[ $count =~ ^[1-9][0-9]{0,5}$ ]]; then
-        echo "FAIL: each count is a whole number from 1 up"$'\n'"usage: $0 [sequences] [closes] [fuzzing seconds]" >&2
+        echo "FAIL: $(where): each count is a whole number from 1 up"$'\n'"usage: $0 [sequences] [closes] [fuzzing seconds]" >&2
         exit 2
     fi
 done

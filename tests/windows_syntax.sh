@@ -5,6 +5,7 @@
 # machine's, made for Linux, and nothing is linked or run: this is no Windows build.
 # Usage: windows_syntax.sh <compiler> <Qt's include directory> <source directory> <source>...
 set -euo pipefail
+source "$(dirname "$0")/../harness/fail.sh"
 compiler=$1 qt=$2 top=$3
 shift 3
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter
@@ -24,10 +25,10 @@ for source in "$@"; do
     [[ "$source" = /* ]] || source="$top/$source"
     checked=$((checked + 1))
     if ! "$compiler" "${flags[@]}" "$source"; then
-        echo "FAIL: ${source#"$top"/} does not compile for Windows" >&2
+        echo "FAIL: $(where): ${source#"$top"/} does not compile for Windows" >&2
         failed=$((failed + 1))
     fi
 done
-[ "$checked" -gt 0 ] || { echo "FAIL: no source was given" >&2; exit 1; }
-[ "$failed" -eq 0 ] || { echo "FAIL: $failed of $checked sources do not compile for Windows" >&2; exit 1; }
+[ "$checked" -gt 0 ] || die "no source was given"
+[ "$failed" -eq 0 ] || die "$failed of $checked sources do not compile for Windows"
 echo "PASS: $checked sources compile for Windows with $("$compiler" -dumpversion) (mingw-w64), syntax only"

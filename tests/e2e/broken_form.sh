@@ -7,13 +7,10 @@
 #        the reader's message for the fault, as FormFaults.h gives it>
 
 source "$(dirname "$0")/../../harness/desktop.sh"
-use_private_bus "$@"
 program=$1
 expected=$(cat "$2")
 title=$(basename "$program")
-read_form "$program"
-start_desktop
-switch_on_accessibility
+accessible_desktop "$program"
 
 "$program" >"$E2E_TMP/app.log" 2>&1 &
 APP_PID=$!

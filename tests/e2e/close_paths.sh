@@ -6,11 +6,8 @@
 # Usage: close_paths.sh <path to thread-sample>
 
 source "$(dirname "$0")/../../harness/desktop.sh"
-use_private_bus "$@"
 program=$1
-read_form "$program"
-start_desktop
-switch_on_accessibility
+accessible_desktop "$program"
 
 # The framed window's geometry, WxH+X+Y, into $outer: from its client area as last read
 # (launch reads it) and its frame.

@@ -4,7 +4,7 @@
 # Usage: close_soak.sh <path to thread-sample> [times, default 100] [seed]
 
 source "$(dirname "$0")/../../harness/desktop.sh"
-usage() { echo "FAIL: $1"$'\n'"usage: $0 <path to thread-sample> [times, default 100] [seed]" >&2; exit 2; }
+usage() { echo "FAIL: $(where): $1"$'\n'"usage: $0 <path to thread-sample> [times, default 100] [seed]" >&2; exit 2; }
 [ $# -ge 1 ] && [ $# -le 3 ] || usage "one to three arguments, not $#"
 program=$1
 times=${2:-100}

@@ -11,8 +11,8 @@
 # Usage: command_line.sh <path to thread-sample>
 
 set -euo pipefail
+source "$(dirname "$0")/../../harness/fail.sh"
 program=$1
-die() { echo "FAIL: $*" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

@@ -24,9 +24,10 @@ import os
 import subprocess
 import sys
 
+import reader
 from reader import Atspi, Window, alert_text, counted, dismiss_alert, fail, lines_of, press, wait_for
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+BUTTONS_UP = os.path.join(os.path.dirname(reader.__file__), "buttons_up.py")  # beside reader.py, in harness/
 MAX_PASTE = 100000  # TextBox::MaxPaste, the most characters the list takes in one paste
 
 
@@ -36,7 +37,7 @@ def shown(text):
 
 
 def settle_click():
-    wait_for("the mouse button's release", lambda: subprocess.run([f"{HERE}/buttons_up.py"]).returncode == 0, 10)
+    wait_for("the mouse button's release", lambda: subprocess.run([BUTTONS_UP]).returncode == 0, 10)
 
 
 def click(x, y, button=1):

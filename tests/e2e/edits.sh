@@ -7,13 +7,10 @@
 # Usage: edits.sh <path to thread-sample>
 
 source "$(dirname "$0")/../../harness/desktop.sh"
-use_private_bus "$@"
 program=$1
-read_form "$program"
-start_desktop
-switch_on_accessibility
+accessible_desktop "$program"
 launch "$program" --pace "$E2E_PACE"
-if ! /usr/bin/python3 "$E2E_DIR/edits.py" "$(basename "$program")"; then
+if ! /usr/bin/python3 "$(dirname "$0")/edits.py" "$(basename "$program")"; then
     die_if_ended "the edits"
     exit 1
 fi
@@ -58,7 +55,7 @@ clipboard=$!
 wait_until 20 sh -c "[ \"\$(xclip -o -selection clipboard)\" = after ]" || die "xclip did not take the clipboard"
 click_control Memo1
 keys ctrl+End ctrl+v
-wait_until 20 sh -c "$(printf '%q ' /usr/bin/python3 "$E2E_DIR/reader.py" "$APP_NAME" list) | tail -n1 | grep -qx 5000after" ||
+wait_until 20 sh -c "$(printf '%q ' /usr/bin/python3 "$HARNESS_DIR/reader.py" "$APP_NAME" list) | tail -n1 | grep -qx 5000after" ||
     die "after a paste that memory ran out for, the clipboard no longer pastes: the list ends $(reader list | tail -n1)"
 kill "$clipboard"
 wait "$clipboard" 2>/dev/null || true

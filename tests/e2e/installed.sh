@@ -9,13 +9,10 @@
 # Usage: installed.sh <build directory> <MAINICON.xpm>
 
 source "$(dirname "$0")/../../harness/desktop.sh"
-use_private_bus "$@"
 build=$1
 xpm=$2
 id=org.example.thread_sample
-read_form "$build/thread-sample"
-start_desktop  # removes $E2E_TMP when the test ends
-switch_on_accessibility  # the slow-motion run's state is read over the bus
+accessible_desktop "$build/thread-sample"  # the slow-motion run's state is read over the bus; $E2E_TMP goes when the test ends
 prefix=$(realpath "$E2E_TMP")/prefix
 scratch=$E2E_TMP/scratch
 mkdir -p "$scratch"

@@ -13,13 +13,10 @@
 
 source "$(dirname "$0")/../../harness/desktop.sh"
 source "$(dirname "$0")/../../harness/orca.sh"
-use_private_bus "$@"
 program=$1
-read_form "$program"
 # The program's own words in English, as in the plain locale Orca speaks in.
 export LANG=C.UTF-8 LANGUAGE= LC_ALL=C.UTF-8
-start_desktop
-switch_on_accessibility
+accessible_desktop "$program"
 start_orca
 orca_py() { /usr/bin/python3 "$(dirname "$0")/orca.py" "$APP_NAME" "$@"; }
 

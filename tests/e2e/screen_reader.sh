@@ -6,11 +6,8 @@
 # Usage: screen_reader.sh <path to thread-sample>
 
 source "$(dirname "$0")/../../harness/desktop.sh"
-use_private_bus "$@"
 program=$1
-read_form "$program"
-start_desktop
-switch_on_accessibility
+accessible_desktop "$program"
 for driver in bus mouse; do
     launch "$program" --pace "$E2E_PACE"
     /usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$(basename "$program")" "$E2E_PACE" "$driver" || exit 1

@@ -6,13 +6,10 @@
 # Usage: session.sh <path to thread-sample> <path to test-session-manager>
 
 source "$(dirname "$0")/../../harness/desktop.sh"
-use_private_bus "$@"
 program=$1
 manager=$2
-read_form "$program"
 unset SESSION_MANAGER  # neither the window manager nor the program joins the caller's session
-start_desktop
-switch_on_accessibility  # the run is watched over the bus
+accessible_desktop "$program"  # the run is watched over the bus
 export ICEAUTHORITY="$E2E_TMP/ICEauthority"  # the manager's cookie; nothing in the home directory
 trap 'stop_manager; stop_desktop' EXIT
 

@@ -11,11 +11,8 @@
 # Usage: signals.sh <path to thread-sample>
 
 source "$(dirname "$0")/../../harness/desktop.sh"
-use_private_bus "$@"
 program=$1
-read_form "$program"
-start_desktop
-switch_on_accessibility  # the run states are read over the bus
+accessible_desktop "$program"  # the run states are read over the bus
 
 start() { launch env --default-signal "$@" "$program" --pace "$E2E_PACE"; }
 

@@ -14,11 +14,8 @@
 # Usage: start_up.sh <path to thread-sample>
 
 source "$(dirname "$0")/../../harness/desktop.sh"
-use_private_bus "$@"
 program=$1
-read_form "$program"
-start_desktop
-switch_on_accessibility  # the run states are read over the bus, and a screen reader needs files
+accessible_desktop "$program"  # the run states are read over the bus, and a screen reader needs files
 
 # The program under limits (ulimit's options in $LIMITS), with only standard input, output and
 # error open, as a shell starts it; named as the program, by which launch finds its window.

@@ -8,14 +8,11 @@
 # Usage: trace.sh <path to thread-sample> <OUT> [<the trace viewer's folder>]
 
 source "$(dirname "$0")/../../harness/desktop.sh"
-use_private_bus "$@"
 program=$1
 out=$2
 viewer=${3:-}
 tools=$(cd "$(dirname "$0")/../trace" && pwd)
-read_form "$program"
-start_desktop
-switch_on_accessibility
+accessible_desktop "$program"
 mkdir -p "$out"
 rm -f "$out"/*.json "$out"/*.png
 

@@ -1,10 +1,10 @@
 # A private Wayland desktop for end-to-end tests: the Weston compositor with its desktop
 # shell, headless or as a window on the tests' X desktop (desktop.sh), where the X server's
 # keys and clicks reach Wayland programs through Weston's own seat. The sample's window is
-# found in Weston's own view of its windows (its scene graph). Sourced by the tests; those
-# that read the window over AT-SPI (desktop.sh's reader) call use_private_bus "$@" first.
+# found in Weston's own view of its windows (its scene graph). Sourced by the tests.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../harness/desktop.sh"
+WAYLAND_WIRE=$(dirname "${BASH_SOURCE[0]}")/wayland_wire.py
 
 # start_weston <socket> [Weston's options], after start_desktop: a Weston on the socket
 # <socket> in start_desktop's $XDG_RUNTIME_DIR, with its desktop shell, never locking the
@@ -60,8 +60,8 @@ wayland_window() {
 launch_wayland() {
     local wire=()
     case $1 in
-    --wire) wire=(/usr/bin/python3 "$E2E_DIR/wayland_wire.py" "$E2E_TMP/wire.log"); shift ;;
-    --wire=*) wire=(/usr/bin/python3 "$E2E_DIR/wayland_wire.py" --delay "${1#--wire=}" "$E2E_TMP/wire.log"); shift ;;
+    --wire) wire=(/usr/bin/python3 "$WAYLAND_WIRE" "$E2E_TMP/wire.log"); shift ;;
+    --wire=*) wire=(/usr/bin/python3 "$WAYLAND_WIRE" --delay "${1#--wire=}" "$E2E_TMP/wire.log"); shift ;;
     esac
     local socket=$1; shift
     WAYLAND_DISPLAY=$socket "${wire[@]}" "$@" >"$E2E_TMP/app.log" 2>&1 &

@@ -11,12 +11,9 @@
 # Usage: wayland_input.sh <path to thread-sample>
 
 source "$(dirname "$0")/wayland.sh"
-use_private_bus "$@"
 program=$1
-read_form "$program"
 pace=50  # lines a second, so that a run lasts far longer than any row of keys
-start_desktop
-switch_on_accessibility
+accessible_desktop "$program"
 start_weston wl-x --backend=x11-backend.so --use-pixman --width=640 --height=480
 WINDOW=$(xdotool search --class '^Weston Compositor$' | head -n1)
 [ -n "$WINDOW" ] || die "Weston's window is not on the X desktop"
@@ -99,7 +96,7 @@ while IFS='|' read -r -u 3 name typed flags focus closes; do
     reader wait "$flags" "$focus" || die "$name (keys ${typed[*]}): expected $flags with the focus on $focus"
     choose_exit
     closed "$name (keys ${typed[*]}), then $Exit1_Caption clicked"
-done 3<"$E2E_DIR/../keyboard.table"
+done 3<"$(dirname "$0")/../keyboard.table"
 [ "$rows" -gt 0 ] || die "keyboard.table has no rows for this test"
 
 # Every close request Weston can pass on, in each run state reached with the mouse.

@@ -6,16 +6,13 @@
 # Usage: wayland_screen_reader.sh <path to thread-sample> <desktop entry>
 
 source "$(dirname "$0")/wayland.sh"
-use_private_bus "$@"
 program=$1
 id=$(basename "$2" .desktop)
-read_form "$program"
 pace=50  # lines a second: a whole count would take 100 s, and each press lands within 0.1 s
-start_desktop
-switch_on_accessibility
+accessible_desktop "$program"
 start_weston wl-1 --backend=headless-backend.so
 launch_wayland wl-1 "$program" --pace "$pace"
 [ "$WL_APP_ID" = "$id" ] || die "Weston has the window's app_id as '$WL_APP_ID', the entry's id is $id"
-/usr/bin/python3 "$E2E_DIR/screen_reader.py" "$(basename "$program")" "$pace" bus || exit 1
+/usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$(basename "$program")" "$pace" bus || exit 1
 expect_exit_0 10 "after $Exit1_Caption was chosen over the accessibility bus"
 [ ! -s "$E2E_TMP/app.log" ] || die "the program said: $(cat "$E2E_TMP/app.log")"

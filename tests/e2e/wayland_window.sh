@@ -8,14 +8,11 @@
 # Usage: wayland_window.sh <path to thread-sample> <desktop entry> <path to last-frame-probe>
 
 source "$(dirname "$0")/wayland.sh"
-use_private_bus "$@"
 program=$1
 id=$(basename "$2" .desktop)
 last_frame=$("$3")  # whether the program waits for its window's last frame, with this Qt
-read_form "$program"
+accessible_desktop "$program"
 size="${Form1_Width}x$Form1_Height"  # the described outer size
-start_desktop
-switch_on_accessibility
 start_weston wl-1 --backend=headless-backend.so
 start_weston wl-2 --backend=headless-backend.so --scale=2
 

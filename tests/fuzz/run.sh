@@ -8,7 +8,8 @@
 # into (FormReader.h), and the fuzzer itself about 100 MB; an input that takes more than
 # 1024 MB in all, or 512 MB in one allocation, is reported as out of memory.
 set -euo pipefail
-usage() { echo "FAIL: $1"$'\n'"usage: $0 <fuzzer> <seconds> [more libFuzzer flags, -name=value]" >&2; exit 2; }
+source "$(dirname "$0")/../../harness/fail.sh"
+usage() { echo "FAIL: $(where): $1"$'\n'"usage: $0 <fuzzer> <seconds> [more libFuzzer flags, -name=value]" >&2; exit 2; }
 [ $# -ge 2 ] || usage "the fuzzer and the seconds to run it are needed"
 fuzzer=$1 seconds=$2
 shift 2
@@ -18,7 +19,7 @@ for flag in "$@"; do
     [[ $flag == -?*=* ]] || usage "libFuzzer's flags are written -name=value, not '$flag'"
 done
 seeds=$(dirname "$fuzzer")/corpus
-[ -s "$seeds/sample.dfm" ] || { echo "FAIL: no seeds in $seeds; build the fuzzer's target, form_fuzz" >&2; exit 1; }
+[ -s "$seeds/sample.dfm" ] || die "no seeds in $seeds; build the fuzzer's target, form_fuzz"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus"
@@ -30,13 +31,13 @@ export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0${LSAN_OPT
 if grep -q -E 'ERROR|SUMMARY|deadly signal|Test unit written' "$work/log"; then
     # The report in full, its stacks included, which the figures above leave out.
     sed -n '/^==[0-9]*==ERROR/,/^SUMMARY/p' "$work/log" >&2
-    echo "FAIL: the fuzzer found a fault; its report is above" >&2
+    echo "FAIL: $(where): the fuzzer found a fault; its report is above" >&2
     kept="$(dirname "$fuzzer")/fuzz-artifacts"
     for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
         [ -e "$artifact" ] && { mkdir -p "$kept"; cp "$artifact" "$kept/"; echo "kept it as $kept/$(basename "$artifact")" >&2; }
     done
     exit 1
 fi
-grep -q 'DONE' "$work/log" || { echo "FAIL: the fuzzer did not finish" >&2; exit 1; }
+grep -q 'DONE' "$work/log" || die "the fuzzer did not finish"
 stat() { sed -n "s/^stat::$1: *//p" "$work/log" | tail -n1; }
 echo "PASS: $(stat number_of_executed_units) inputs in $seconds s, $(stat new_units_added) of them new to the corpus, at most $(stat peak_rss_mb) MB; no crash, hang, leak or excess of memory"

@@ -32,6 +32,7 @@ import re
 import shlex
 import sys
 import time
+import traceback
 import warnings
 
 import gi
@@ -49,8 +50,22 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 
 
+def where():
+    """Where the test script is on its way to the failure, as harness/fail.sh names it: "edits.py
+    line 120, from line 160", innermost first. reader.py run as a command by a shell script
+    (desktop.sh's reader) names that script's line, which E2E_CALLED_FROM gives."""
+    script = os.path.realpath(sys.argv[0])
+    lines = [frame.lineno for frame in traceback.extract_stack()[:-2] if os.path.realpath(frame.filename) == script]
+    top = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+    name = os.path.relpath(script, top) if script.startswith(top + os.sep) else script
+    called = os.environ.get("E2E_CALLED_FROM")
+    if called:
+        return f"{called} ({' '.join([os.path.basename(script)] + sys.argv[2:3])})"
+    return f"{name} line " + ", from line ".join(str(n) for n in reversed(lines))
+
+
 def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
+    print(f"FAIL: {where()}: {message}", file=sys.stderr)
     sys.exit(1)
 
 
@@ -97,6 +112,29 @@ def wait_for(what, check, seconds=20, describe=None, slowest=0.05):
             fail(f"timed out after {seconds}s waiting for {what}{seen}")
         time.sleep(pause)
         pause = min(pause * 2, slowest)
+
+
+def wait_lines(window, n, seconds=20):
+    """Waits until the list holds at least n lines and they read 0, 1, 2 ...: for as long as it
+    grows, and at most `seconds` without a new line. A whole run takes far longer in a sanitizer
+    build on a busy machine than on a quiet one, while a run that stops fails as soon. Each look
+    reads the whole list while the run writes it, which slows the run, so looks become rarer, up
+    to twice a second."""
+    seen, deadline, pause = -1, time.monotonic() + seconds, 0.05
+    while True:
+        try:
+            lines = window.lines()
+        except GLib.Error:
+            lines = None  # the tree is still being built, or the program is ending
+        if lines is not None:
+            if len(lines) >= n and counted(lines):
+                return
+            if len(lines) > seen:
+                seen, deadline = len(lines), time.monotonic() + seconds
+        if time.monotonic() > deadline:
+            fail(f"waiting for {n} lines in the list, counted from 0: it stood at {seen} lines for {seconds}s")
+        time.sleep(pause)
+        pause = min(pause * 2, 0.5)
 
 
 def descendants(accessible):
@@ -281,16 +319,7 @@ def main():
     elif command == "lines" and not arguments:
         print(len(window.lines()))
     elif command == "wait-lines" and len(arguments) == 1:
-        n = int(arguments[0])
-
-        def enough():
-            lines = window.lines()
-            return len(lines) >= n and counted(lines)
-        # Each look reads the whole list while the run writes it, which slows the run: under a
-        # sanitizer on a loaded machine a full run takes ten seconds even unasked. So looks
-        # become rare, twice a second, and the wait is long.
-        wait_for(f"{n} lines in the list, counted from 0", enough, seconds=300,
-                 describe=lambda: f"{len(window.lines())} lines", slowest=0.5)
+        wait_lines(window, int(arguments[0]))
     elif command == "press" and len(arguments) == 1:
         press(window.control(arguments[0]))
     elif command == "list" and not arguments:
