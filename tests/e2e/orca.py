@@ -49,7 +49,13 @@ def key(name):
 WATCHED = []  # the window, whose state a failure names
 
 
-def says(speech, what, pattern, seconds=20):
+# How long a wait for Orca may take before the test fails: a bound against a hang, not a time
+# held to (the answer times are the benchmark's). A loaded machine's Orca has taken 14 s to
+# answer a key, and more than 20 s under a sanitizer build of the program.
+ORCA_BOUND = 120
+
+
+def says(speech, what, pattern, seconds=ORCA_BOUND):
     """Orca says something matching pattern after the utterances counted so far; types the
     key `what` first if it is a key. A failure names where the focus went, to tell a key that
     was lost from a screen reader that said nothing."""
@@ -122,7 +128,7 @@ def tour(name, qt_version):
     key("F10")
     if not listener.heard(F10):
         fail(f"a screen reader's key listener did not hear F10; it heard {[hex(k) for k in listener.pressed]}")
-    speech.wait_for(CAPTION["Exit1"], since)
+    speech.wait_for(CAPTION["Exit1"], since, ORCA_BOUND)
     window.wait("0110", "menu bar: Exit1")
     key("Escape")
     window.wait("0110", "window")
@@ -135,7 +141,7 @@ def tour(name, qt_version):
     press(window.control("Button3"))
     window.wait("0101", "Memo1")
     if announces:
-        speech.wait_for(STATES["paused"], since)
+        speech.wait_for(STATES["paused"], since, ORCA_BOUND)
     says(speech, "shift+Tab", CAPTION["Button4"])
     says(speech, "shift+Tab", CAPTION["Button2"])
     says(speech, "space", STATES["stopped"])
@@ -151,7 +157,7 @@ def after_runs(name, runs):
     for run in range(runs):
         # Orca's answer to the same key at rest: from the list back to Start.
         says(speech, "shift+Tab", LIST_NAME)
-        delay, _ = speech.answer("Tab", CAPTION["Button1"])
+        delay, _ = speech.answer("Tab", CAPTION["Button1"], seconds=ORCA_BOUND)
         at_rest.append(delay * 1000)
         window.wait("1000", "Button1")
         # Space on Start: Orca names the run's state where the focus rests, which may come only
@@ -159,8 +165,8 @@ def after_runs(name, runs):
         # would move no focus that Orca knows of, and it would rightly say nothing.
         since = speech.count()
         run_to_end(window.buttons[0], lambda: key("space"))
-        speech.wait_for(f"^({STATES['running']}|{STATES['finished']})\\.", since, seconds=120)
-        delay, _ = speech.answer("Tab", CAPTION["Button1"], seconds=120)
+        speech.wait_for(f"^({STATES['running']}|{STATES['finished']})\\.", since, seconds=ORCA_BOUND)
+        delay, _ = speech.answer("Tab", CAPTION["Button1"], seconds=ORCA_BOUND)
         after_run.append(delay * 1000)
         print(f"run {run + 1}: Orca named Start {after_run[-1]:.0f} ms after Tab right after the run, "
               f"{at_rest[-1]:.0f} ms at rest")
