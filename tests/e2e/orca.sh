@@ -26,17 +26,22 @@ orca_py() { /usr/bin/python3 "$(dirname "$0")/orca.py" "$APP_NAME" "$@"; }
 # second all through the tour, and a loaded machine's Orca, handling a few a second, then
 # answers a Tab only after the backlog (its queue seen past 50 events, and 20 s without a
 # word). Orca's answer right after a run at full speed is the second half's.
+# Each window is awaited in what Orca says after it was launched: until Orca has named it, a
+# key typed there moves a focus that Orca does not follow yet, and it says nothing.
+since=$(orca_speech count)
 launch "$program" --pace 1
-orca_speech wait "$Form1_Caption" --seconds 30 >/dev/null || die "Orca did not name the window"
-orca_speech wait "$Button1_Caption" --seconds 30 >/dev/null || die "Orca did not name Start when the window opened"
+orca_speech wait "$Form1_Caption" --since "$since" --seconds 30 >/dev/null || die "Orca did not name the window"
+orca_speech wait "$Button1_Caption" --since "$since" --seconds 30 >/dev/null || die "Orca did not name Start when the window opened"
 # Qt announces from 6.8 on; the program runs on this machine's Qt.
 qt_version=$(qtpaths6 --qt-version) || die "qtpaths6 (qt6-base-dev-tools) did not tell Qt's version"
 orca_py tour "$qt_version" || { die_if_ended "the tour of the paced program"; die "the tour of the paced program"; }
 keys F10 Return
 expect_exit_0 10 "after $Exit1_Caption was chosen on the paced program"
 
+since=$(orca_speech count)
 launch "$program"
-orca_speech wait "$Button1_Caption" --seconds 30 >/dev/null || die "Orca did not name Start when the window opened"
+orca_speech wait "$Form1_Caption" --since "$since" --seconds 30 >/dev/null || die "Orca did not name the second window"
+orca_speech wait "$Button1_Caption" --since "$since" --seconds 30 >/dev/null || die "Orca did not name Start when the second window opened"
 orca_py after-runs 5 || { die_if_ended "Orca's answers right after full runs"; die "Orca's answers right after full runs"; }
 counted=$(/usr/bin/python3 "$HARNESS_DIR/atspi_events.py" "$APP_NAME" "$Button1_Caption") ||
     die "the events of a full run could not be counted"
