@@ -19,6 +19,7 @@ start_orca() {
     mkdir -p "$prefs"
     ORCA_SPEECH=$E2E_TMP/orca-debug.log
     export ORCA_SPEECH
+    rm -f "$ORCA_SPEECH"  # an Orca started before this one spoke into it
     # speechServerFactory empty: speech on, no server. Key echo off, so that what Orca says
     # after a key is the program's answer to it, not the key's own name.
     cat >"$prefs/user-settings.conf" <<'EOF'

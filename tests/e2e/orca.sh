@@ -38,6 +38,11 @@ orca_py tour "$qt_version" || { die_if_ended "the tour of the paced program"; di
 keys F10 Return
 expect_exit_0 10 "after $Exit1_Caption was chosen on the paced program"
 
+# A fresh Orca for the second program, started as for the first: on Debian 13 an Orca that had
+# followed the first program named the second one's window, but then said nothing of its focus
+# (2 runs of 3).
+stop_orca
+start_orca
 since=$(orca_speech count)
 launch "$program"
 orca_speech wait "$Form1_Caption" --since "$since" --seconds 30 >/dev/null || die "Orca did not name the second window"
