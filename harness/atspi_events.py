@@ -19,7 +19,6 @@
 # the copy then cannot match.
 
 import argparse
-import sys
 import time
 import warnings
 
@@ -28,6 +27,8 @@ import gi
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+from reader import application, descendants, fail, wait_for  # noqa: E402  (harness/reader.py)
 
 # The event kinds a screen reader listens to (Orca's default script's), so that the
 # application sends them: Qt sends a kind only while some listener is registered for it.
@@ -46,29 +47,8 @@ KINDS = [
 SEPARATOR = "\u2029"
 
 
-def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
-    sys.exit(1)
-
-
-def descendants(accessible):
-    for i in range(accessible.get_child_count()):
-        child = accessible.get_child_at_index(i)
-        if child is not None:
-            yield child
-            yield from descendants(child)
-
-
-def application(name, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_name() == name:
-                return app
-        time.sleep(0.05)
-    fail(f"no application '{name}' on the accessibility bus within {seconds} s")
+def wait_for_application(name, seconds):
+    return wait_for(f"the application '{name}' on the accessibility bus", lambda: application(name), seconds)
 
 
 def text_of(accessible):
@@ -141,7 +121,7 @@ def enabled(accessible):
 
 def start_button(app_name, caption, seconds=20):
     """The application's button captioned `caption`, and the application."""
-    app = application(app_name, seconds)
+    app = wait_for_application(app_name, seconds)
     app.set_cache_mask(Atspi.Cache.NONE)
     starts = [a for a in descendants(app) if a.get_role() == Atspi.Role.PUSH_BUTTON and a.get_name() == caption]
     if len(starts) != 1:
@@ -174,7 +154,7 @@ def run_to_end(start, begin, seconds=120):
 def full_run(app_name, start_caption, seconds=120):
     """Presses Start and returns the run's events once the run has ended and the listener has
     been told its final state, or the deadline has passed (then told() is false)."""
-    app = application(app_name, seconds)
+    app = wait_for_application(app_name, seconds)
     app.set_cache_mask(Atspi.Cache.NONE)
     everything = list(descendants(app))
     starts = [a for a in everything if a.get_role() == Atspi.Role.PUSH_BUTTON and a.get_name() == start_caption]

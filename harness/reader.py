@@ -137,6 +137,16 @@ def wait_lines(window, n, seconds=20):
         pause = min(pause * 2, 0.5)
 
 
+def application(name):
+    """The application of that name on the accessibility bus, or None."""
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_name() == name:
+            return app
+    return None
+
+
 def descendants(accessible):
     for i in range(accessible.get_child_count()):
         child = accessible.get_child_at_index(i)
@@ -180,7 +190,7 @@ class Window:
     """The program's window as a reader finds it: frame, buttons, memo, menu bar and item."""
 
     def __init__(self, name):
-        self.app = wait_for(f"the application '{name}' on the accessibility bus", lambda: self._application(name))
+        self.app = wait_for(f"the application '{name}' on the accessibility bus", lambda: application(name))
         # States are read afresh from the program each time, never from the library's cache,
         # which not every change of focus reaches.
         self.app.set_cache_mask(Atspi.Cache.NONE)
@@ -194,15 +204,6 @@ class Window:
         self.memo = texts[0]
         self.items = [a for a in everything if a.get_role() == Atspi.Role.MENU_ITEM]
         self.menu_bars = [a for a in everything if a.get_role() == Atspi.Role.MENU_BAR]
-
-    @staticmethod
-    def _application(name):
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_name() == name:
-                return app
-        return None
 
     def _controls(self):
         everything = list(descendants(self.frame))
@@ -272,7 +273,7 @@ class Window:
 
 
 def alerts_of(name):
-    app = Window._application(name)
+    app = application(name)
     return [a for a in descendants(app) if a.get_role() == Atspi.Role.ALERT] if app else []
 
 
