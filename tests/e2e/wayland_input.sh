@@ -165,6 +165,17 @@ counted() {
     lines=$(printf '%s\n' "$text" | wc -l)
     [ "$text" = "$(seq 0 $((lines - 1)))" ] && [ "$lines" -ge "${1:-1}" ]
 }
+# Whether Weston shows a popup of the program (the list's context menu), and whether none.
+popup_shown() {
+    local scene
+    scene=$(WAYLAND_DISPLAY=wl-x weston-debug scene-graph 2>/dev/null) || return 1
+    grep -qF "(role xdg_popup, PID $APP_PID, " <<<"$scene"
+}
+popup_gone() {
+    local scene
+    scene=$(WAYLAND_DISPLAY=wl-x weston-debug scene-graph 2>/dev/null) || return 1
+    grep -qF "(role xdg_toplevel, PID $APP_PID, " <<<"$scene" && ! grep -qF "(role xdg_popup, PID $APP_PID, " <<<"$scene"
+}
 pastes_failed() { # <what>
     die_if_ended "$1"
     die "$1: the program did not take the keys after the pastes"
@@ -181,8 +192,13 @@ for state in idle running; do
     reader wait "$flags" Memo1 || die "$state: a click in the list did not give it the focus"
     keys ctrl+v shift+Insert
     click_control Memo1 2
+    # The menu's keys are typed once Weston shows the menu, and the Tab once the menu has gone,
+    # so that each key reaches the surface it is meant for however late the program is.
     click_control Memo1 3
-    keys p Escape Tab
+    wait_until 10 popup_shown || die "$state: a right click in the list did not open its context menu"
+    keys p Escape
+    wait_until 10 popup_gone || die "$state: the list's context menu did not close after Escape"
+    keys Tab
     reader wait "$flags" "$next" || pastes_failed "$state"
     if [ "$state" = idle ]; then
         [ -z "$(reader list)" ] || die "$state: pasting from the empty clipboard left '$(reader list)' in the list"
